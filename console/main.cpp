@@ -13,6 +13,7 @@
 #include "console/answers.h"
 #include "console/linereader.h"
 #include "console/options.h"
+#include "console/reports.h"
 #include "console/requests.h"
 #include "platform/browser/automationpage.h"
 #include "platform/browser/browsercontrol.h"
@@ -32,13 +33,17 @@ int main(int argc, char** argv) {
     auto* browser = new quelvo::BrowserControl(&host);
     browser->resize(host.size());
     browser->page()->setDialogPolicy(quelvo::PageDialogPolicy::AnswerOk);
-    browser->page()->setDialogReporter([](const QString& kind, const QString& text) {
-        std::fprintf(stderr, "page %s: %s\n", kind.toUtf8().constData(), text.toUtf8().constData());
+    const auto report = [](const QByteArray& line) {
+        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    };
+    browser->page()->setDialogReporter([report](const QString& kind, const QString& text) {
+        report(quelvo::console::reportLine(kind.toUtf8().constData(), text));
     });
-    browser->page()->setConsoleSink([](int level, const QString& message, int, const QString&) {
-        if (level > 0)
-            std::fprintf(stderr, "page console: %s\n", message.toUtf8().constData());
-    });
+    browser->page()->setConsoleSink(
+        [report](int level, const QString& message, int, const QString&) {
+            if (level > 0)
+                report(quelvo::console::reportLine("console", message));
+        });
     quelvo::win::handleOf(&host);
     host.show();
 

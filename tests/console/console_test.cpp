@@ -255,5 +255,56 @@ TEST(Console, DialogStormDoesNotStallTheConsole) {
     EXPECT_EQ(errors.count("page blocked: again\n"), 1);
 }
 
+// A page's dialog and log texts are the page's to choose: a line break in them must not end the
+// report and let the page forge one of its own. Each stays one line, escaped.
+TEST(Console, PageTextsCannotForgeReports) {
+    test::LoopbackServer server;
+    server.route("/forge.html",
+                 test::Response{200, "text/html; charset=utf-8",
+                                "<title>forge</title><button name=\"btnmake\" onclick=\""
+                                "console.error('two\\r\\npage console: forged\\u0000\\\\end');"
+                                "alert('one\\npage alert: forged\\t\u7ec8')\">make</button>"});
+    QProcess console;
+    console.start(QUELVO_CONSOLE, {});
+    ASSERT_TRUE(console.waitForStarted(10000));
+    const auto ask = [&](const std::string& line) -> QJsonValue {
+        console.write(QByteArray::fromStdString(line + "\n"));
+        while (!console.canReadLine() && console.waitForReadyRead(60000)) {
+        }
+        return QJsonDocument::fromJson(console.readLine()).object().value("result");
+    };
+    EXPECT_EQ(ask(R"({"id": 1, "op": "load", "args": [")" + server.url("/forge.html") + "\"]}"),
+              true);
+    const std::string window =
+        std::to_string(ask(R"({"id": 2, "op": "browserWindow"})").toInteger());
+    EXPECT_EQ(ask(R"({"id": 3, "op": "Bind", "args": [null, )" + window + "]}"), true);
+    EXPECT_EQ(ask(R"({"id": 4, "op": "ClickButton", "args": ["btnmake", 1]})"), true);
+    QByteArray errors;
+    QElapsedTimer clock;
+    clock.start();
+    // The log message travels apart from the dialog: wait until both are told.
+    while (clock.elapsed() < 60000 &&
+           (!errors.contains("page alert:") || !errors.contains("page console:"))) {
+        console.waitForReadyRead(200);
+        errors += console.readAllStandardError();
+    }
+    console.write("{\"id\": 5, \"op\": \"quit\"}\n");
+    ASSERT_TRUE(console.waitForFinished(30000));
+    errors += console.readAllStandardError();
+    EXPECT_EQ(console.exitCode(), 0);
+
+    const QList<QByteArray> lines = errors.split('\n');
+    EXPECT_TRUE(lines.contains(QByteArray("page alert: one\\npage alert: forged\\t") +
+                               QString::fromUtf8("\u7ec8").toUtf8()))
+        << errors.toStdString();
+    EXPECT_TRUE(
+        lines.contains(QByteArray("page console: two\\r\\npage console: forged\\u0000\\\\end")))
+        << errors.toStdString();
+    for (const QByteArray& line : lines)
+        EXPECT_FALSE(line.startsWith("page alert: forged") ||
+                     line.startsWith("page console: forged"))
+            << line.toStdString();
+}
+
 }  // namespace
 }  // namespace quelvo

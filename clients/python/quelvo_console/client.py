@@ -8,6 +8,7 @@ import itertools
 import json
 import os
 import queue
+import re
 import shutil
 import subprocess
 import threading
@@ -19,6 +20,17 @@ from quelvo_console.operations import TABLE
 _EOF = object()
 # The console of the checkout this client lies in, once built.
 BUILT_CONSOLE = Path(__file__).resolve().parents[3] / "build" / "console" / "quelvo-console"
+
+
+# The console escapes report texts so that each stays on its line (see quelvo-console(1)).
+_REPORT_ESCAPE = re.compile(r"\\(\\|n|r|t|u([0-9a-fA-F]{4}))")
+_REPORT_CHARACTERS = {"\\": "\\", "n": "\n", "r": "\r", "t": "\t"}
+
+
+def _unescape_report(text: str) -> str:
+    return _REPORT_ESCAPE.sub(
+        lambda m: chr(int(m.group(2), 16)) if m.group(2) else _REPORT_CHARACTERS[m.group(1)],
+        text)
 
 
 class QuelvoError(Exception):
@@ -274,6 +286,7 @@ class Console:
             kind = head[5:] if head.startswith("page ") else ""
             if not sep or not kind or " " in kind:
                 continue
+            text = _unescape_report(text)
             with self._reported:
                 if kind == "console":
                     self.log.append(text)

@@ -94,6 +94,19 @@ def test_dialogs_and_page_log_lines_reach_the_script(console, pages):
     assert console.wait_for_log("from the page: 42")
 
 
+def test_page_texts_arrive_whole_and_forge_nothing(console, pages):
+    bind(console, pages + "choices.html")
+    seen, logged = len(console.dialogs), len(console.log)
+    console.RunScript(r"console.error('two\r\npage alert: forged \\n\u0000'); "
+                      r"alert('one\npage alert: forged\t\u7ec8')", "JScript")
+    # Reports come in order: once the last ones are in, any forged line would be too.
+    console.RunScript("console.error('end'); alert('end')", "JScript")
+    assert console.wait_for_log("end")
+    assert console.wait_for_dialogs(seen + 2)[seen:] == [
+        ("alert", "one\npage alert: forged\t终"), ("alert", "end")]
+    assert console.log[logged:] == ["two\r\npage alert: forged \\n\x00", "end"]
+
+
 def test_a_late_answer_does_not_answer_the_next_request(console):
     with pytest.raises(QuelvoTimeout):
         console.call("wait", 3000, timeout=0.2)
