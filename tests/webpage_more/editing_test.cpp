@@ -165,5 +165,31 @@ TEST_F(EditingTest, SubmitFormSubmitsTheMatchingForm) {
     EXPECT_FALSE(unbound.SubmitForm("1"_t, 2));
 }
 
+// A form's controls and a document's named elements are reachable as members of the same name;
+// they must not stand in for the form's or the document's own members. Pages name a button
+// "submit" all the time.
+TEST_F(EditingTest, NamedControlsHideNoMemberOfTheFormOrDocument) {
+    open("shadowed.html");
+    dom::Ref form = byId(doc, "loginId");
+    EXPECT_EQ(text("loginId", "name"), "login");
+    EXPECT_EQ(text("loginId", "TITLE"), "the form");
+    EXPECT_NE(text("loginId", "action").find("/done.html"), std::string::npos);
+    EXPECT_TRUE(dom::put(form, "title", "new"_t));
+    EXPECT_EQ(text("loginId", "title"), "new");
+    dom::Ref control = dom::callObject(dom::getObject(form, "elements"), "item", {"title"_t});
+    EXPECT_EQ(dom::getText(control, "value").bytes(), "t");
+    EXPECT_EQ(dom::getText(dom::getObject(doc, "body"), "tagName").bytes(), "BODY");
+
+    // Forms are found through the document's forms and their own name and id.
+    EXPECT_EQ(dom::getText(page.GetForm("login"_t, 0), "id").bytes(), "loginId");
+    EXPECT_EQ(dom::getText(page.GetForm("loginId"_t, 1), "id").bytes(), "loginId");
+    EXPECT_EQ(dom::getText(page.GetForm("body"_t, 0), "id").bytes(), "bodyForm");
+    EXPECT_TRUE(page.SubmitForm("login"_t, 0));
+    EXPECT_TRUE(test::waitFor([&] { return title() == "done"; }));
+    EXPECT_NE(m_browser->page()->url().toString().toStdString().find(
+                  "done.html?name=n&id=i&action=a&title=t"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace quelvo

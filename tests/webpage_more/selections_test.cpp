@@ -124,6 +124,21 @@ TEST_F(SelectionTest, SelectionInsideAFocusedTextControlIsPartOfItsValue) {
     }
 }
 
+// A focused text control keeps its own selection when a script selects text elsewhere: then the
+// document's selection is that text, and the control is left alone.
+TEST_F(SelectionTest, SelectionElsewhereWinsOverAFocusedTextControl) {
+    dom::Ref area = byId(doc, "area");
+    dom::call(area, "focus");
+    dom::call(area, "setSelectionRange", {std::int32_t{4}, std::int32_t{7}});
+    ASSERT_EQ(page.GetSelectedText().toUtf8(), "two");
+    selectText("other", 0, 5);
+    ASSERT_EQ(dom::getText(dom::getObject(doc, "activeElement"), "id").bytes(), "area");
+    EXPECT_EQ(page.GetSelectedText().toUtf8(), "plain");
+    page.ReplaceSelection("<i>new</i>"_t);
+    EXPECT_EQ(dom::getText(byId(doc, "other"), "innerHTML").toUtf8(), "<i>new</i> text");
+    EXPECT_EQ(dom::getText(area, "value").toUtf8(), "one two three");
+}
+
 class SelectBoxLookupTest : public test::BrowserTest {
 protected:
     SelectBoxLookupTest() : BrowserTest("webpage_more") {}

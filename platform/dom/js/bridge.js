@@ -143,7 +143,7 @@
     function memberValue(el, name) {
         const m = resolve(el, String(name));
         if (!m || m.kind === 'shim') return FAIL;
-        return el[m.name];
+        return valueOf(el, m);
     }
 
     const elementShims = {
@@ -190,8 +190,7 @@
         let value = FAIL;
         try {
             if (!isObject(obj)) value = FAIL;
-            else if (planned && (planned.kind === 'shim' || !hasOwn.call(obj, planned.name)))
-                value = getResolved(obj, planned, []);
+            else if (planned) value = getResolved(obj, planned, []);
             else value = doGet(obj, name, []);
         } catch (e) {
             value = FAIL;
@@ -210,8 +209,8 @@
     }
 
     // How each member is reached on the elements of one prototype, looked up once for all of
-    // them: a shim, or where the chain holds the exact name. A member left null, an item that is
-    // not an element, or an element with an own member of that name is looked up item by item.
+    // them: a shim, or where the chain holds the exact name. A member left null, or an item that
+    // is not an element, is looked up item by item.
     function rowPlan(plans, el, members) {
         let proto = null;
         try { proto = getPrototypeOf(el); } catch (e) { return null; }
@@ -222,8 +221,7 @@
             plan = members.map((name) => {
                 const key = lower(name);
                 if (hasOwn.call(elementShims, key)) return { kind: 'shim', shim: elementShims[key], name };
-                const found = findOnChain(proto, name);
-                return found ? { kind: found.method ? 'method' : 'property', name: found.name } : null;
+                return memberOf(findOnChain(proto, name), true);
             });
         }
         plans.set(proto, plan);
@@ -294,10 +292,11 @@
     const exactCache = new WeakMap();
     const lowerCache = new WeakMap();  // prototype -> Map(lowercased name -> real name)
 
-    function describe(p, name) {
+    // `own`: found on the object itself rather than on its type, and reached by name.
+    function describe(p, name, own) {
         const d = getOwnPropertyDescriptor(p, name);
         if (!d) return null;
-        return { name, method: 'value' in d && typeof d.value === 'function' };
+        return { name, method: 'value' in d && typeof d.value === 'function', desc: own ? null : d };
     }
 
     // Walks the prototype chain from `proto` for the exact name, remembering the answer.
@@ -328,29 +327,60 @@
         return names;
     }
 
-    // Returns {kind: 'shim'|'method'|'property', name, shim} or null. Exact name first, then a
-    // case-insensitive match along the chain.
+    // `byType`: reached through the descriptor found, not by name (elements and documents).
+    function memberOf(found, byType) {
+        if (!found) return null;
+        const desc = byType ? found.desc : null;
+        return { kind: found.method ? 'method' : 'property', name: found.name, desc };
+    }
+
+    function caselessOnChain(proto, key) {
+        for (let p = proto; p !== null; p = getPrototypeOf(p)) {
+            const real = lowerNames(p, true).get(key);
+            if (real !== undefined) return findOnChain(p, real);
+        }
+        return null;
+    }
+
+    // Returns {kind: 'shim'|'method'|'property', name, desc, shim} or null: the exact name, then a
+    // case-insensitive match. An element's or a document's members come from its type (its
+    // prototype chain) before its own: a form's controls and a document's named elements are
+    // own members of the same names, and a button named "submit" must not stand in for the
+    // form's submit method. Other objects keep their own members first: a window's members are
+    // its own (its named elements and frames sit in its chain), and an own member may override
+    // its type's on purpose.
     function resolve(obj, name) {
         const key = lower(name);
         const kind = kindOf(obj);
         const shims = shimTables[kind];
         if (shims && hasOwn.call(shims, key)) return { kind: 'shim', shim: shims[key], name };
 
+        const proto = getPrototypeOf(obj);
+        const fromType = () => findOnChain(proto, name) || caselessOnChain(proto, key);
         // A collection's own members are its items, which are reached through `item`.
-        const ownToo = kind !== 'collection';
-        let found = ownToo ? describe(obj, name) : null;
-        if (!found) found = findOnChain(getPrototypeOf(obj), name);
-        if (!found) {
-            for (let p = ownToo ? obj : getPrototypeOf(obj); p !== null; p = getPrototypeOf(p)) {
-                const real = lowerNames(p, p !== obj).get(key);
-                if (real !== undefined) {
-                    found = p === obj ? describe(obj, real) : findOnChain(p, real);
-                    break;
-                }
-            }
-        }
-        if (!found) return null;
-        return { kind: found.method ? 'method' : 'property', name: found.name };
+        if (kind === 'collection') return memberOf(fromType());
+        const ownExact = () => describe(obj, name, true);
+        const ownCaseless = () => {
+            const real = lowerNames(obj, false).get(key);
+            return real === undefined ? null : describe(obj, real, true);
+        };
+        if (kind === 'element' || kind === 'document')
+            return memberOf(fromType() || ownExact() || ownCaseless(), true);
+        return memberOf(ownExact() || findOnChain(proto, name) || ownCaseless() ||
+                        caselessOnChain(proto, key));
+    }
+
+    // A member of an element's or document's type is read through its descriptor: reading it by
+    // name would give a control or named element of that name instead.
+    function valueOf(obj, m) {
+        const d = m.desc;
+        if (!d) return obj[m.name];
+        if ('value' in d) return d.value;
+        return d.get ? d.get.call(obj) : undefined;
+    }
+
+    function invoke(obj, m, args) {
+        return (m.desc ? m.desc.value : obj[m.name]).apply(obj, args);
     }
 
     // ---- Operations. Each returns a value or throws; the dispatcher turns throws into 'x'. ----
@@ -368,9 +398,9 @@
             if (args.length) return FAIL;
             return m.shim.get(obj);
         }
-        if (m.kind === 'method') return obj[m.name].apply(obj, args);
+        if (m.kind === 'method') return invoke(obj, m, args);
         if (args.length) return FAIL;
-        return obj[m.name];
+        return valueOf(obj, m);
     }
 
     function doPut(obj, name, value) {
@@ -385,11 +415,16 @@
             return true;
         }
         if (m && m.kind === 'method') {
-            obj[m.name](value);
+            invoke(obj, m, [value]);
             return true;
         }
         // A member the object lacks is not made up: the write fails.
         if (!m) return false;
+        if (m.desc && !('value' in m.desc)) {
+            if (!m.desc.set) return false;  // read-only
+            m.desc.set.call(obj, value);
+            return true;
+        }
         obj[m.name] = value;  // strict mode: a read-only member throws
         return true;
     }
@@ -398,8 +433,8 @@
         const m = resolve(obj, name);
         if (!m) return FAIL;
         if (m.kind === 'shim') return m.shim.method ? m.shim.method(obj, args) : m.shim.get(obj);
-        if (m.kind === 'method') return obj[m.name].apply(obj, args);
-        return obj[m.name];
+        if (m.kind === 'method') return invoke(obj, m, args);
+        return valueOf(obj, m);
     }
 
     // ---- Envelope. ----

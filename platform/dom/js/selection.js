@@ -82,7 +82,18 @@
         }
     }
 
-    // The focused text box or text area of the document, when it has a selection or caret.
+    // Whether the document's selection is the control's own: the browser shows a selection inside
+    // a text control as one at the control's place in its parent. A script may have selected
+    // text elsewhere while the control kept the focus.
+    function selectionIsIn(doc, el) {
+        const view = viewOf(doc);
+        const selection = view ? view.getSelection() : null;
+        if (!selection || selection.rangeCount === 0) return true;
+        const parent = el.parentNode;
+        return selection.anchorNode === parent && parent.childNodes[selection.anchorOffset] === el;
+    }
+
+    // The focused text box or text area of the document, when the selection or caret is in it.
     function focusedTextControl(doc) {
         const el = doc.activeElement;
         if (!el || el.nodeType !== 1) return null;
@@ -94,7 +105,7 @@
         } catch (e) {
             return null;
         }
-        return typeof start === 'number' ? el : null;
+        return typeof start === 'number' && selectionIsIn(doc, el) ? el : null;
     }
 
     class TextRange {
