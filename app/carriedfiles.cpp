@@ -1,6 +1,7 @@
 // The two files the program carries, written out at start, and the skin they give its windows.
 #include "app/carriedfiles.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,18 @@ SkinAttach* bindEngine(const files::OpenFile& folder) {
                                        "”中的函数“" + kSkinEngineExport + "”。\n" + reason));
 }
 
+// The skin as the engine is to read it: the folder's copy when a regular file stands at the name,
+// else our own bytes. A FIFO planted there would hold the engine's read, and so the start, forever.
+files::OpenFile skinToAttach(const files::OpenFile& folder) {
+    if (files::OpenFile copy = files::openRegularIn(folder, kSkinFileName))
+        return copy;
+    const std::span<const unsigned char> skin = resources::skinFile();
+    files::OpenFile own(::memfd_create("quelvo-skin", MFD_CLOEXEC));
+    if (!own || !files::writeAll(own.get(), skin.data(), skin.size()))
+        return {};
+    return own;
+}
+
 }  // namespace
 
 void installCarriedFiles(const std::filesystem::path& folder) {
@@ -77,11 +90,10 @@ void installCarriedFiles(const std::filesystem::path& folder) {
     files::setAttributesIn(opened, kSkinFileName, kCarriedAttributes);
 
     SkinAttach* attach = bindEngine(opened);
-    // The engine takes GB18030 text; a path through the open folder needs none of its name.
-    const std::string skin =
-        opened ? "/proc/self/fd/" + std::to_string(opened.get()) + "/" + kSkinFileName
-               : (folder / kSkinFileName).native();
-    attach(Text::fromUtf8(skin).c_str(), "");
+    // The engine takes a GB18030 path: the open file's needs none of the folder's name.
+    const files::OpenFile skin = skinToAttach(opened);
+    if (skin)
+        attach(("/proc/self/fd/" + std::to_string(skin.get())).c_str(), "");
 }
 
 }  // namespace quelvo::app
