@@ -3,7 +3,14 @@
 namespace quelvo::console {
 
 QByteArray reportLine(const char* kind, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+    QString kept = text;
+    if (kept.size() > kReportMaxLength) {
+        kept.truncate(kReportMaxLength);
+        if (kept.back().isHighSurrogate())
+            kept.chop(1);
+        kept += QChar(0x2026);  // …
+    }
+    const QByteArray utf8 = kept.toUtf8();
     QByteArray line = QByteArray("page ") + kind + ": ";
     line.reserve(line.size() + utf8.size() + 1);
     for (const char c : utf8) {

@@ -256,13 +256,15 @@ TEST(Console, DialogStormDoesNotStallTheConsole) {
 }
 
 // A page's dialog and log texts are the page's to choose: a line break in them must not end the
-// report and let the page forge one of its own. Each stays one line, escaped.
-TEST(Console, PageTextsCannotForgeReports) {
+// report and let the page forge one of its own, and a huge one must not flood the reader. Each
+// stays one line, escaped, and a text past the cap is cut.
+TEST(Console, PageTextsCannotForgeReportsOrFloodThem) {
     test::LoopbackServer server;
     server.route("/forge.html",
                  test::Response{200, "text/html; charset=utf-8",
                                 "<title>forge</title><button name=\"btnmake\" onclick=\""
                                 "console.error('two\\r\\npage console: forged\\u0000\\\\end');"
+                                "console.error('y'.repeat(100000));"
                                 "alert('one\\npage alert: forged\\t\u7ec8')\">make</button>"});
     QProcess console;
     console.start(QUELVO_CONSOLE, {});
@@ -284,7 +286,7 @@ TEST(Console, PageTextsCannotForgeReports) {
     clock.start();
     // The log message travels apart from the dialog: wait until both are told.
     while (clock.elapsed() < 60000 &&
-           (!errors.contains("page alert:") || !errors.contains("page console:"))) {
+           (!errors.contains("page alert:") || !errors.contains("page console: y"))) {
         console.waitForReadyRead(200);
         errors += console.readAllStandardError();
     }
@@ -304,6 +306,8 @@ TEST(Console, PageTextsCannotForgeReports) {
         EXPECT_FALSE(line.startsWith("page alert: forged") ||
                      line.startsWith("page console: forged"))
             << line.toStdString();
+    EXPECT_TRUE(lines.contains("page console: " + QByteArray(65536, 'y') + "\u2026"))
+        << "a long text is cut at the cap";
 }
 
 }  // namespace

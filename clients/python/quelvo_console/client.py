@@ -18,6 +18,10 @@ from typing import Any, Mapping, NamedTuple
 from quelvo_console.operations import TABLE
 
 _EOF = object()
+# The longest request line the console reads; it answers a longer one with an error.
+MAX_LINE_BYTES = 16 << 20
+# Reports kept in `dialogs` and `log` each: a page may log without end.
+MAX_REPORTS = 1000
 # The console of the checkout this client lies in, once built.
 BUILT_CONSOLE = Path(__file__).resolve().parents[3] / "build" / "console" / "quelvo-console"
 
@@ -157,7 +161,8 @@ class Console:
 
     `env` holds variables set over the current environment (None as a value removes one).
     Page dialogs land in `dialogs` (Dialog tuples) and page log lines in `log`, as the console
-    reports them on its standard error, which may be a moment after the answer.
+    reports them on its standard error, which may be a moment after the answer; each list keeps
+    the newest MAX_REPORTS, and the console cuts a text past 65,536 characters.
     """
 
     def __init__(self, executable: str | os.PathLike | None = None,
@@ -192,11 +197,14 @@ class Console:
         """Sends one request and gives its result; an error answer raises QuelvoError."""
         with self._lock:
             request_id = next(self._ids)
+            # NaN and infinities are no JSON: refused here rather than by the console.
             line = json.dumps({"id": request_id, "op": operation,
                                "args": [self._encode(a) for a in args]},
-                              ensure_ascii=False) + "\n"
+                              ensure_ascii=False, allow_nan=False).encode("utf-8")
+            if len(line) > MAX_LINE_BYTES:
+                raise QuelvoError(f"{operation}: request line longer than 16 MiB")
             try:
-                self._process.stdin.write(line.encode("utf-8"))
+                self._process.stdin.write(line + b"\n")
                 self._process.stdin.flush()
             except (BrokenPipeError, ValueError, OSError):
                 raise self._gone() from None
@@ -255,8 +263,9 @@ class Console:
             if answer is _EOF:
                 self._answers.put(_EOF)
                 raise self._gone()
-            # Answers to requests that timed out come late; they are dropped here.
-            if answer.get("id") == request_id:
+            # Answers to requests that timed out come late; they are dropped here. A line the
+            # console could not read is answered without an id, in its turn.
+            if answer.get("id") in (request_id, None):
                 return answer
 
     def _gone(self) -> QuelvoError:
@@ -288,10 +297,10 @@ class Console:
                 continue
             text = _unescape_report(text)
             with self._reported:
-                if kind == "console":
-                    self.log.append(text)
-                else:
-                    self.dialogs.append(Dialog(kind, text))
+                reports = self.log if kind == "console" else self.dialogs
+                reports.append(text if kind == "console" else Dialog(kind, text))
+                if len(reports) > MAX_REPORTS:
+                    del reports[0]
                 self._reported.notify_all()
 
     def _encode(self, value: Any) -> Any:

@@ -5,6 +5,7 @@ import urllib.request
 import pytest
 
 from quelvo_console import Companion, Console, QuelvoError, QuelvoTimeout, Ref
+from quelvo_console.client import MAX_REPORTS
 
 from conftest import program
 
@@ -105,6 +106,27 @@ def test_page_texts_arrive_whole_and_forge_nothing(console, pages):
     assert console.wait_for_dialogs(seen + 2)[seen:] == [
         ("alert", "one\npage alert: forged\t终"), ("alert", "end")]
     assert console.log[logged:] == ["two\r\npage alert: forged \\n\x00", "end"]
+
+
+def test_a_page_that_logs_without_end_is_kept_to_the_newest(console, pages):
+    bind(console, pages + "choices.html")
+    count = MAX_REPORTS + 100
+    console.RunScript(f"for (let i = 0; i < {count}; i++) console.error('line ' + i)", "JScript")
+    assert console.wait_for_log(f"line {count - 1}")
+    assert len(console.log) == MAX_REPORTS
+    assert console.log[0] == "line 100" and console.log[-1] == f"line {count - 1}"
+
+
+@pytest.mark.parametrize("argument, error, message", [
+    (float("nan"), ValueError, "JSON"),
+    (float("inf"), ValueError, "JSON"),
+    ("x" * (17 << 20), QuelvoError, "longer than 16 MiB"),
+], ids=["nan", "infinity", "line-over-16-MiB"])
+def test_a_request_the_console_cannot_read_fails_at_once(console, argument, error, message):
+    with pytest.raises(error, match=message) as caught:
+        console.call("ColorToHtml", argument, timeout=30)
+    assert not isinstance(caught.value, QuelvoTimeout)
+    assert console.ColorToHtml(0x0000FF) == "FF0000"
 
 
 def test_a_late_answer_does_not_answer_the_next_request(console):
