@@ -398,12 +398,18 @@ std::optional<QString> MakingWindow::itemsRefusal() const {
             .arg(m_items[0]->text());
     }
     for (int i = 1; i < kItemCount; ++i) {
-        const qsizetype length = characterCount(m_items[static_cast<std::size_t>(i)]->text());
+        const QString text = m_items[static_cast<std::size_t>(i)]->text();
+        const qsizetype length = characterCount(text);
         if (length > kItemMaxLength) {
             return QStringLiteral("%1最多%2个字，现在有%3个字，请删短后再点“立即制作”。")
                 .arg(caption(i))
                 .arg(kItemMaxLength)
                 .arg(length);
+        }
+        // Pasted texts may hold characters the site refuses to draw, such as direction marks.
+        if (const std::optional<std::string> problem = skinsite::textProblem(text.toStdString())) {
+            return QStringLiteral("%1不能用：%2，请删掉后再点“立即制作”。")
+                .arg(caption(i), QString::fromStdString(*problem));
         }
     }
     return std::nullopt;

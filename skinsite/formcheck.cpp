@@ -155,6 +155,16 @@ std::size_t utf8Length(std::string_view bytes) {
     }));
 }
 
+std::optional<std::string> textProblem(std::string_view utf8) {
+    if (anyCodePoint(utf8, isControl))
+        return "文字含有控制字符";
+    if (anyCodePoint(utf8, isDirectionControl))
+        return "文字含有改变书写方向的控制字符";
+    if (anyCodePoint(utf8, isLineSeparator))
+        return "文字含有分行符";
+    return std::nullopt;
+}
+
 namespace {
 
 // The value of the one "qq" pair of `body`, when there is exactly one and it is a valid number.
@@ -230,12 +240,8 @@ FormCheck checkForm(std::string_view body) {
             return refuse(400, "文字编码无效");
         if (utf8Length(v) > maxFieldCharacters)
             return refuse(400, "文字太长");
-        if (anyCodePoint(v, isControl))
-            return refuse(400, "文字含有控制字符");
-        if (anyCodePoint(v, isDirectionControl))
-            return refuse(400, "文字含有改变书写方向的控制字符");
-        if (anyCodePoint(v, isLineSeparator))
-            return refuse(400, "文字含有分行符");
+        if (std::optional<std::string> problem = textProblem(v))
+            return refuse(400, std::move(*problem));
         request.values[k] = v;
     }
     if (!isValidQq(request.qq()))

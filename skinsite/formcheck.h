@@ -26,6 +26,10 @@ bool isValidUtf8(std::string_view bytes);
 // Code points of valid UTF-8.
 std::size_t utf8Length(std::string_view bytes);
 
+// Why a text of valid UTF-8 cannot be drawn as it is: it holds a control character, a direction
+// control or a line or paragraph separator. Nothing when it can.
+std::optional<std::string> textProblem(std::string_view utf8);
+
 struct MakeRequest {
     int templateNumber = 0;
     // In the order of fieldIds; values[0] is the QQ number.

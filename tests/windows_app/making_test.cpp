@@ -573,9 +573,10 @@ TEST_F(MakingTest, PressWhileTheNextPageLoadsDoesNotUseTheOldPage) {
 struct RefusedItemsCase {
     const char* name;
     const char* qq;
-    int box;  // a box filled with `length` characters, 0 for none
+    int box;  // a box filled with `length` characters or with `text`, 0 for none
     int length;
     const char* reason;
+    const char* text = nullptr;  // UTF-8
 };
 
 class RefusedItemsTest : public MakingTest,
@@ -587,8 +588,10 @@ TEST_P(RefusedItemsTest, MakeSaysWhy) {
     const std::string qq = *c.qq ? std::string(c.qq) : m_qq;
     m_main->qqBox()->setText(QString::fromStdString(qq));
     MakingWindow* window = openMakingOn(6);
-    if (c.box)
-        window->itemBox(c.box)->setText(QString(c.length, QChar(0x5B57)));
+    if (c.box) {
+        window->itemBox(c.box)->setText(c.text ? QString::fromUtf8(c.text)
+                                               : QString(c.length, QChar(0x5B57)));
+    }
 
     window->makeButton()->click();
     ASSERT_EQ(m_dialogs.seen.size(), 1u);
@@ -607,7 +610,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedItemsCase{"LettersInTheNumber", "1abc", 0, 0, "5到12位数字"},
                       RefusedItemsCase{"NumberTooShort", "1234", 0, 0, "5到12位数字"},
                       RefusedItemsCase{"NumberTooLong", "1234567890123", 0, 0, "5到12位数字"},
-                      RefusedItemsCase{"ItemTooLong", "", 3, 65, "签名最多64个字，现在有65个字"}),
+                      RefusedItemsCase{"ItemTooLong", "", 3, 65, "签名最多64个字，现在有65个字"},
+                      RefusedItemsCase{"DirectionOverride", "", 2, 0,
+                                       "昵称不能用：文字含有改变书写方向的控制字符", "\u202e明小"},
+                      RefusedItemsCase{"ParagraphSeparator", "", 12, 0,
+                                       "城市不能用：文字含有分行符", "杭\u2029州"},
+                      RefusedItemsCase{"ControlCharacter", "", 5, 0, "年龄不能用：文字含有控制字符",
+                                       "1\u00078"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every box reaches its own field: twelve distinct texts, emoji and the longest allowed among
