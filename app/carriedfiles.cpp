@@ -1,7 +1,6 @@
 // The two files the program carries, written out at start, and the skin they give its windows.
 #include "app/carriedfiles.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,18 +62,6 @@ SkinAttach* bindEngine(const files::OpenFile& folder) {
                                        "”中的函数“" + kSkinEngineExport + "”。\n" + reason));
 }
 
-// The skin as the engine is to read it: the folder's copy when a regular file stands at the name,
-// else our own bytes. A FIFO planted there would hold the engine's read, and so the start, forever.
-files::OpenFile skinToAttach(const files::OpenFile& folder) {
-    if (files::OpenFile copy = files::openRegularIn(folder, kSkinFileName))
-        return copy;
-    const std::span<const unsigned char> skin = resources::skinFile();
-    files::OpenFile own(::memfd_create("quelvo-skin", MFD_CLOEXEC));
-    if (!own || !files::writeAll(own.get(), skin.data(), skin.size()))
-        return {};
-    return own;
-}
-
 }  // namespace
 
 void installCarriedFiles(const std::filesystem::path& folder) {
@@ -90,8 +77,11 @@ void installCarriedFiles(const std::filesystem::path& folder) {
     files::setAttributesIn(opened, kSkinFileName, kCarriedAttributes);
 
     SkinAttach* attach = bindEngine(opened);
-    // The engine takes a GB18030 path: the open file's needs none of the folder's name.
-    const files::OpenFile skin = skinToAttach(opened);
+    // Only a regular file is read, opened here without following a link or blocking: a FIFO
+    // planted at the name would hold the engine's read, and so the start, forever. Anything else
+    // at the name leaves the plain look, as a missing or damaged skin does. The engine takes a
+    // GB18030 path: the open file's needs none of the folder's name.
+    const files::OpenFile skin = files::openRegularIn(opened, kSkinFileName);
     if (skin)
         attach(("/proc/self/fd/" + std::to_string(skin.get())).c_str(), "");
 }
