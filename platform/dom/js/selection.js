@@ -90,7 +90,8 @@
         const selection = view ? view.getSelection() : null;
         if (!selection || selection.rangeCount === 0) return true;
         const parent = el.parentNode;
-        return selection.anchorNode === parent && parent.childNodes[selection.anchorOffset] === el;
+        return !!parent && selection.anchorNode === parent &&
+            parent.childNodes[selection.anchorOffset] === el;
     }
 
     // The focused text box or text area of the document, when the selection or caret is in it.
