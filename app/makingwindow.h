@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "skinsite/fields.h"
 
 class QLabel;
 class QLineEdit;
@@ -39,7 +40,7 @@ public:
     static constexpr int kShowWaitMs = 100;
     // Characters (code points) a profile item may have on the bundled site; a longer one is
     // marked while it is typed and refused by the make with the reason.
-    static constexpr int kItemMaxLength = 64;
+    static constexpr int kItemMaxLength = static_cast<int>(skinsite::maxFieldCharacters);
     // What a box holds at most (UTF-16 units): far above any site's item.
     static constexpr int kBoxCapacity = 1 << 20;
 

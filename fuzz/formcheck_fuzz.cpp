@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& value : form.request->values) {
             check(isValidUtf8(value));
             check(utf8Length(value) <= maxFieldCharacters);
+            check(!textProblem(value));
         }
     } else {
         check(form.status >= 400 && form.status < 500 && !form.problem.empty());

@@ -156,6 +156,12 @@ def reply_seeds():
     write("reply", "short.txt", '{"s":1,"v":[]}\n{"s":2,"v":[["s"]]}\n[]')
 
 
+def report_seeds():
+    write("report", "forged.txt", "one\npage alert: forged\r\n")
+    write("report", "escapes.txt", "a\\n\t\x00\x1f\x7f\u202e终😀")
+    write("report", "broken.bin", b"\xff\xfe\xed\xa0\x80 \\u00")
+
+
 pcx_seeds()
 picture_seeds()
 text_seeds()
@@ -163,3 +169,4 @@ numbers_seeds()
 formcheck_seeds()
 request_seeds()
 reply_seeds()
+report_seeds()
