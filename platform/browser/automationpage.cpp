@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -56,10 +57,24 @@ AutomationPage::AutomationPage(QObject* parent) : QWebEnginePage(parent) {
     bridge.setRunsOnSubFrames(true);
     scripts().insert(bridge);
 
+    // Tells the native side that the main frame's new document exists, long before its pictures
+    // have loaded.
+    m_documentMark = QStringLiteral("quelvo-document-%1-%2")
+                         .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'))
+                         .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'));
+    QWebEngineScript created;
+    created.setName("quelvo-document");
+    created.setSourceCode(
+        QStringLiteral("if (window.top === window) console.debug('%1');").arg(m_documentMark));
+    created.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    created.setWorldId(QWebEngineScript::ApplicationWorld);
+    created.setRunsOnSubFrames(false);
+    scripts().insert(created);
+
     // The boxes belong to the document that made them.
     m_popups = new PopupOverlays(this);
     // The document of a page being left is not the one a caller asked for: a binding made now
-    // would act on the old page, so there is none until the new one has loaded.
+    // would act on the old page, so there is none until the new one exists.
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
         m_rendererGone = false;
         m_hasDocument = false;
@@ -184,6 +199,10 @@ bool AutomationPage::javaScriptPrompt(const QUrl&, const QString& msg, const QSt
 void AutomationPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                               const QString& message, int line,
                                               const QString& source) {
+    if (message == m_documentMark) {
+        m_hasDocument = true;
+        return;
+    }
     if (m_console)
         m_console(static_cast<int>(level), message, line, source);
 }

@@ -37,7 +37,8 @@ public:
     bool dialogOpen() const { return m_dialogDepth > 0; }
     // The renderer is gone (crashed or killed) until the next load starts.
     bool rendererGone() const { return m_rendererGone; }
-    // A loaded document: set when a load finishes, cleared when the next one starts.
+    // The main frame holds the document of the latest navigation: set once that document exists
+    // (its parsing has begun) or the load finishes, cleared when the next load starts.
     bool hasDocument() const { return m_hasDocument; }
     // Applies what the bridge reports of the document's popup boxes.
     void showPopupChanges(const QString& changes);
@@ -80,6 +81,9 @@ private:
     bool m_dialogsBlocked = false;
     bool m_rendererGone = false;
     bool m_hasDocument = false;
+    // Logged from the isolated world when a main-frame document is created; the page cannot
+    // read it, so it cannot fake the message.
+    QString m_documentMark;
     PopupOverlays* m_popups = nullptr;
 };
 

@@ -4,8 +4,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "platform/dom/dom.h"
 #include "support/browserfixture.h"
+#include "support/wait.h"
 #include "webpage/webpage.h"
 
 namespace quelvo {
@@ -90,6 +96,43 @@ TEST_F(BindingTest, NoDocumentYetMeansNoBinding) {
     auto* fresh = new BrowserControl(&window);
     WebPage page;
     EXPECT_FALSE(page.Bind(std::nullopt, win::handleOf(fresh)));
+}
+
+// The form is there long before the page's picture: a page still loading is bound and driven.
+TEST_F(BindingTest, APageWhosePictureIsHeldBackIsBoundAndDriven) {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    m_server.route("/held.gif", [released] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!*released && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return test::Response{200, "image/gif", "GIF89a"};
+    });
+    m_server.route("/held.html",
+                   test::Response{200, "text/html; charset=utf-8",
+                                  "<html><head><title>held</title></head><body><form>"
+                                  "<input id=usernick><input type=button name=btnmake value=make "
+                                  "onclick=\"document.title='made '+usernick.value\"></form>"
+                                  "<img src=held.gif></body></html>"});
+    bool finished = false;
+    QObject::connect(m_browser->page(), &QWebEnginePage::loadFinished, m_host.get(),
+                     [&] { finished = true; });
+    m_browser->navigate(QUrl(QString::fromStdString(m_server.url("/held.html"))));
+
+    WebPage page;
+    ASSERT_TRUE(test::waitFor([&] {
+        return page.Bind(std::nullopt, host()) && !byId(page.boundDocument, "usernick").empty();
+    }));
+    EXPECT_FALSE(GetWindowDocument(m_browser->documentWindow()).empty());
+    EXPECT_TRUE(page.SetFieldValue("usernick"_t, 0, "ann"_t));
+    EXPECT_TRUE(page.ClickButton("btnmake"_t, 1));
+    EXPECT_EQ(title(page).toUtf8(), "made ann");
+    EXPECT_FALSE(finished) << "the picture came before the page was driven";
+
+    // A navigation replaces the document: the old binding goes neutral.
+    *released = true;
+    ASSERT_TRUE(load("fields.html"));
+    EXPECT_TRUE(title(page).empty());
+    EXPECT_FALSE(page.SetFieldValue("usernick"_t, 0, "bob"_t));
 }
 
 TEST_F(BindingTest, PageText) {
