@@ -1,6 +1,8 @@
 #include "platform/browser/pagetransport.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEngineScript>
@@ -35,8 +37,17 @@ std::optional<std::string> PageTransport::roundTrip(const std::string& request, 
     if (reply && *reply == QLatin1String("missing")) {
         reply = runOnce(bridgeSource() + call, timeoutMs);
     }
-    if (!reply || *reply == QLatin1String("missing") ||
-        static_cast<std::size_t>(reply->size()) > dom::kReplyCap)
+    if (!reply || *reply == QLatin1String("missing"))
+        return std::nullopt;
+    // Scripts for the main world come first, between two U+0002.
+    if (reply->startsWith(QChar(2))) {
+        const qsizetype end = reply->indexOf(QChar(2), 1);
+        if (end < 0)
+            return std::nullopt;
+        runMainWorldScripts(reply->mid(1, end - 1), timeoutMs);
+        reply = reply->mid(end + 1);
+    }
+    if (static_cast<std::size_t>(reply->size()) > dom::kReplyCap)
         return std::nullopt;
     // Changes of popup boxes come first, ended by a U+0001 that no JSON reply holds unescaped.
     const qsizetype cut = reply->indexOf(QChar(1));
@@ -48,7 +59,25 @@ std::optional<std::string> PageTransport::roundTrip(const std::string& request, 
     return reply->toStdString();
 }
 
+void PageTransport::runMainWorldScripts(const QString& list, int timeoutMs) {
+    const QJsonArray scripts = QJsonDocument::fromJson(list.toUtf8()).array();
+    for (const QJsonValue& script : scripts) {
+        // The page's policy on scripts binds the page's own, not the ones run from outside it.
+        if (!runInWorld(script.toString(), QWebEngineScript::MainWorld, timeoutMs))
+            return;
+    }
+}
+
 std::optional<QString> PageTransport::runOnce(const QString& script, int timeoutMs) {
+    std::optional<QVariant> value =
+        runInWorld(script, QWebEngineScript::ApplicationWorld, timeoutMs);
+    if (!value || value->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value->toString();
+}
+
+std::optional<QVariant> PageTransport::runInWorld(const QString& script, quint32 world,
+                                                  int timeoutMs) {
     if (!m_page || m_page->rendererGone())
         return std::nullopt;
 
@@ -58,13 +87,12 @@ std::optional<QString> PageTransport::runOnce(const QString& script, int timeout
         QPointer<QEventLoop> loop;
     };
     auto slot = std::make_shared<Slot>();
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                          [slot](const QVariant& value) {
-                              slot->done = true;
-                              slot->value = value;
-                              if (slot->loop)
-                                  slot->loop->quit();
-                          });
+    m_page->runJavaScript(script, world, [slot](const QVariant& value) {
+        slot->done = true;
+        slot->value = value;
+        if (slot->loop)
+            slot->loop->quit();
+    });
     if (!slot->done) {
         QEventLoop loop;
         slot->loop = &loop;
@@ -84,9 +112,9 @@ std::optional<QString> PageTransport::runOnce(const QString& script, int timeout
         timer.start(timeoutMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    if (!slot->done || slot->value.typeId() != QMetaType::QString)
+    if (!slot->done)
         return std::nullopt;
-    return slot->value.toString();
+    return slot->value;
 }
 
 }  // namespace quelvo

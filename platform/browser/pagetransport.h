@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QVariant>
 
 #include "platform/browser/automationpage.h"
 #include "platform/dom/channel.h"
@@ -17,6 +18,10 @@ public:
 
 private:
     std::optional<QString> runOnce(const QString& script, int timeoutMs);
+    // Runs the script in the given world and waits for it; nullopt when it never completed.
+    std::optional<QVariant> runInWorld(const QString& script, quint32 world, int timeoutMs);
+    // Runs the scripts the bridge left for the page's main world, in order.
+    void runMainWorldScripts(const QString& list, int timeoutMs);
 
     QPointer<AutomationPage> m_page;
     bool m_timedOut = false;

@@ -24,6 +24,8 @@ LoopbackServer::LoopbackServer(std::string root) : m_server(std::make_unique<htt
         }
         Response r = handler();
         res.status = r.status;
+        for (const auto& [name, value] : r.headers)
+            res.set_header(name, value);
         res.set_content(r.body, r.contentType.c_str());
     });
     m_port = m_server->bind_to_any_port("127.0.0.1");

@@ -19,6 +19,8 @@ struct Response {
     int status = 200;
     std::string contentType = "text/html; charset=utf-8";
     std::string body;
+    // Further header lines: name, value.
+    std::map<std::string, std::string> headers = {};
 };
 
 class LoopbackServer {

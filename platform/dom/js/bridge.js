@@ -21,12 +21,79 @@
         javascript: 'js', jscript: 'js', ecmascript: 'js', vbscript: 'vbs', vbs: 'vbs',
     };
 
-    function runInMainWorld(win, source) {
-        const doc = win.document;
+    // Scripts for the page's main world that a script element cannot run (the page's
+    // Content-Security-Policy forbids inline scripts): the native side runs them right after this
+    // round trip, outside the page's policy, as a debugger would. Each is a complete script.
+    let mainWorldScripts = [];
+
+    // A same-origin frame's place below the top window: the indices that reach it, or null.
+    function framePath(win) {
+        const path = [];
+        for (let w = win; w !== global; ) {
+            const parent = w.parent;
+            if (!parent || parent === w) return null;
+            let index = -1;
+            for (let i = 0; i < parent.length; i++) {
+                if (parent[i] === w) { index = i; break; }
+            }
+            if (index < 0) return null;
+            path.unshift(index);
+            w = parent;
+        }
+        return path;
+    }
+
+    // Runs the source by a script element; false when the page's policy refused it. A second,
+    // empty script tells: the policy that refuses one inline script refuses the other.
+    function runByElement(doc, source) {
+        const holder = doc.head || doc.documentElement || doc;
         const script = doc.createElement('script');
         script.text = source;
-        (doc.head || doc.documentElement || doc).appendChild(script);
+        const probe = doc.createElement('script');
+        probe.setAttribute('data-quelvo-probe', '');
+        probe.text = 'document.currentScript.removeAttribute("data-quelvo-probe")';
+        holder.appendChild(script);
         script.remove();
+        holder.appendChild(probe);
+        probe.remove();
+        return !probe.hasAttribute('data-quelvo-probe');
+    }
+
+    // Names the source declares at the start of a line: a frame's script runs inside a function,
+    // and what it declares is copied to the frame's window afterwards.
+    function declaredNames(source) {
+        const names = new Set();
+        const found = /^(?:function\s*\*?|var)\s+([A-Za-z_$][\w$]*)/gm;
+        for (let m = found.exec(source); m; m = found.exec(source)) names.add(m[1]);
+        return Array.from(names);
+    }
+
+    // The script runs only in the very document it was meant for: a navigation in between
+    // replaces the window's document and its time origin.
+    function runInMainWorld(win, source) {
+        const origin = JSON.stringify(win.performance.timeOrigin);
+        if (win === global) {
+            // At the top of the script, so that what it declares becomes the page's globals.
+            // What the script ends with is its completion value, which would travel back.
+            mainWorldScripts.push('if (performance.timeOrigin !== ' + origin + ') throw 0;' +
+                                  source + '\n;void 0;');
+            return;
+        }
+        if (runByElement(win.document, source)) return;
+        const path = framePath(win);
+        if (!path) throw new Error('frame not reachable');
+        let reach = 'window';
+        for (let i = 0; i < path.length; i++) reach = '(' + reach + ' || {})[' + path[i] + ']';
+        const names = declaredNames(source);
+        const copies = names.map((n) => 'if (' + n + ' !== undefined) this.' + n + ' = ' + n + ';');
+        // The frame's window is both `this` and the first scope: its globals and its document
+        // are what the script's names reach.
+        mainWorldScripts.push(
+            '(function (__quelvoFrame) {\n' +
+            'if (!__quelvoFrame || __quelvoFrame.performance.timeOrigin !== ' + origin + ') return;\n' +
+            '(function () {' + (names.length ? ' var ' + names.join(', ') + ';' : '') +
+            ' with (this) {\n' + source + '\n}\n' + copies.join('\n') + '\n}).call(__quelvoFrame);\n' +
+            '})(' + reach + ');');
     }
 
     function execScript(win, code, language) {
@@ -484,6 +551,7 @@
     // Releases come after the operations: an object released in this batch may still be the
     // target, or the product, of an operation queued before its release.
     function run(text) {
+        mainWorldScripts = [];
         const request = typeof text === 'string' ? JSON.parse(text) : text;
         const ops = request.o || [];
         const results = [];
@@ -494,7 +562,12 @@
         // Popup boxes are drawn natively: their changes go in front of the reply, ended by a
         // U+0001, which JSON text never holds unescaped.
         const popups = global.__quelvoPopup ? global.__quelvoPopup.changes(objects) : '';
-        return popups ? popups + '\u0001' + reply : reply;
+        const answer = popups ? popups + '\u0001' + reply : reply;
+        if (mainWorldScripts.length === 0) return answer;
+        // Scripts for the main world go first, between two U+0002.
+        const scripts = JSON.stringify(mainWorldScripts);
+        mainWorldScripts = [];
+        return '\u0002' + scripts + '\u0002' + answer;
     }
 
     // A reply never grows past the cap the native side accepts: texts too long for it fail,
