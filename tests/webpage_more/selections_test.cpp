@@ -68,6 +68,19 @@ TEST_F(SelectionTest, PartOfAnElementIsJustThatText) {
     EXPECT_EQ(page.GetSelectedText().toUtf8(), "plain");
 }
 
+// As text, the selection is what the user sees of it: hidden text left out, paragraphs apart.
+TEST_F(SelectionTest, TextIsTheSelectionAsTheBrowserShowsIt) {
+    dom::Ref first = dom::getObject(byId(doc, "first"), "firstChild");
+    dom::Ref second = dom::getObject(byId(doc, "second"), "firstChild");
+    dom::Ref selection = dom::callObject(dom::getObject(doc, "parentWindow"), "getSelection");
+    dom::call(selection, "setBaseAndExtent",
+              {dom::Value(first), std::int32_t{0}, dom::Value(second), std::int32_t{3}});
+    EXPECT_EQ(page.GetSelectedText(0).toUtf8(), "one\n\ntwo");
+    EXPECT_EQ(page.GetSelectedText(0).toUtf8(), dom::getText(selection, "toString").toUtf8());
+    // The markup keeps everything the range holds.
+    EXPECT_NE(page.GetSelectedText(1).toUtf8().find("HIDDEN"), std::string::npos);
+}
+
 TEST_F(SelectionTest, ReplaceSelectionPastesHtmlInPlaceOfTheSelection) {
     selectText("other", 0, 5);
     page.ReplaceSelection("<i id=\"new\">新</i>"_t);

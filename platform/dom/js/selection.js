@@ -110,9 +110,12 @@
     }
 
     class TextRange {
-        constructor(range) {
+        // `shown`: the selection's text as the browser renders it (hidden text left out, line
+        // breaks between blocks), taken when the range is made from the selection.
+        constructor(range, shown) {
             const whole = range ? widenToWholeInlineElements(range) : null;
             defineProperty(this, 'range', { value: whole });
+            defineProperty(this, 'shown', { value: range ? shown : '', writable: true });
         }
 
         get htmlText() {
@@ -120,7 +123,8 @@
         }
 
         get text() {
-            return this.range ? this.range.toString() : '';
+            if (!this.range) return '';
+            return this.shown !== null ? this.shown : this.range.toString();
         }
 
         // Replaces the range's content with the markup; a range of nothing changes nothing.
@@ -129,6 +133,7 @@
             if (!range) return;
             const fragment = parsedLikeInnerHtml(range, String(html));
             const last = fragment.lastChild;
+            this.shown = null;
             range.deleteContents();
             range.insertNode(fragment);
             if (last) {
@@ -151,7 +156,9 @@
         createRange() {
             const control = focusedTextControl(this.doc);
             if (control) return new TextControlRange(control);
-            return new TextRange(selectedRange(this.doc));
+            const view = viewOf(this.doc);
+            const range = selectedRange(this.doc);
+            return new TextRange(range, range ? String(view.getSelection()) : '');
         }
 
         empty() {
