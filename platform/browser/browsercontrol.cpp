@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -19,6 +21,18 @@ QWidget* wrapIn(QWidget* parent, QWidget* child) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
     return parent;
+}
+
+// The same address as the browser writes it ("http://h" and "http://h/" are one).
+QUrl normalAddress(const QUrl& url) {
+    QUrl normal = url.adjusted(QUrl::NormalizePathSegments);
+    if (normal.path().isEmpty() && !normal.host().isEmpty())
+        normal.setPath("/");
+    return normal;
+}
+
+bool sameAddress(const QUrl& a, const QUrl& b) {
+    return normalAddress(a).matches(normalAddress(b), QUrl::None);
 }
 
 }  // namespace
@@ -64,11 +78,22 @@ bool BrowserControl::load(const QUrl& url, int timeoutMs) {
     QEventLoop loop;
     bool ok = false;
     bool finished = false;
-    auto c = connect(m_page, &QWebEnginePage::loadFinished, &loop, [&](bool success) {
-        ok = success;
-        finished = true;
-        loop.quit();
-    });
+    // A navigation started before this one (a form a click submitted) may end after this one
+    // began; its end says nothing of this one. Ours has ended when the page shows the entry made
+    // for our address (before any redirect), or when a load of our address failed to commit.
+    auto c = connect(
+        m_page, &QWebEnginePage::loadingChanged, &loop, [&](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                return;
+            const QWebEngineHistoryItem shown = m_page->history()->currentItem();
+            const bool ours = shown.isValid() && sameAddress(shown.originalUrl(), url);
+            const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+            if (!ours && (succeeded || !sameAddress(info.url(), url)))
+                return;
+            ok = succeeded && ours;
+            finished = true;
+            loop.quit();
+        });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     navigate(url);
     if (!finished)

@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QThread>
 
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -308,6 +311,66 @@ TEST(Console, PageTextsCannotForgeReportsOrFloodThem) {
             << line.toStdString();
     EXPECT_TRUE(lines.contains("page console: " + QByteArray(65536, 'y') + "\u2026"))
         << "a long text is cut at the cap";
+}
+
+// `load` answers for the navigation it started: a form a click submitted just before may end its
+// own load while ours is still on the way, and that end must not be taken for ours.
+TEST(Console, LoadAfterASubmittingClickAnswersForTheAddressLoaded) {
+    test::LoopbackServer server;
+    server.route("/form.html",
+                 test::Response{200, "text/html; charset=utf-8",
+                                "<title>form</title><form action=\"/result\"><input name=q "
+                                "value=x><input type=submit name=btnmake value=go></form>"});
+    // The result's picture ends its load while the address loaded next is still on the way.
+    server.route("/result", test::Response{200, "text/html; charset=utf-8",
+                                           "<title>result</title><img src=\"/picture.gif\">"});
+    server.route("/picture.gif", [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return test::Response{200, "image/gif", "GIF89a"};
+    });
+    server.route("/target.html", [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return test::Response{200, "text/html; charset=utf-8", "<title>target</title>"};
+    });
+
+    QProcess console;
+    console.start(QUELVO_CONSOLE, {});
+    ASSERT_TRUE(console.waitForStarted(10000));
+    int id = 0;
+    const auto ask = [&](const std::string& op, const std::string& args) {
+        console.write(QByteArray::fromStdString(R"({"id": )" + std::to_string(++id) +
+                                                R"(, "op": ")" + op + R"(", "args": [)" + args +
+                                                "]}\n"));
+        return nextAnswer(console).value("result");
+    };
+    const std::string window = std::to_string(ask("browserWindow", "").toInteger());
+    const std::string quote = "\"";
+    int wrong = 0;
+    for (int i = 0; i < 100 && wrong < 3; ++i) {
+        ASSERT_EQ(ask("load", quote + server.url("/form.html") + quote), true);
+        ASSERT_EQ(ask("Bind", "null, " + window), true);
+        ASSERT_EQ(ask("ClickButton", R"("btnmake", 1)"), true);
+        // The submitted form's result is there, its picture still loading.
+        bool submitted = false;
+        for (int poll = 0; poll < 1000 && !submitted; ++poll) {
+            submitted = ask("Bind", "null, " + window) == true &&
+                        ask("GetPageText", R"("title")") == "result";
+            if (!submitted)
+                ask("wait", "5");
+        }
+        ASSERT_TRUE(submitted) << "try " << i;
+        const QJsonValue loaded = ask("load", quote + server.url("/target.html") + quote);
+        const QJsonValue bound = ask("Bind", "null, " + window);
+        const QString title = ask("GetPageText", R"("title")").toString();
+        if (loaded != true || bound != true || title != "target") {
+            ++wrong;
+            ADD_FAILURE() << "try " << i << ": load " << loaded.toVariant().toString().toStdString()
+                          << ", the bound page is \"" << title.toStdString() << "\"";
+        }
+    }
+    ask("quit", "");
+    console.closeWriteChannel();
+    EXPECT_TRUE(console.waitForFinished(60000));
 }
 
 }  // namespace
