@@ -106,6 +106,27 @@ TEST_F(VbscriptTest, ScriptsLeaveTheirState) {
     }
 }
 
+// Values leave VBScript as VBScript writes them: text members get CStr's spelling, a page
+// function gets the number CStr shows, and a Boolean member still gets a Boolean.
+TEST_F(VbscriptTest, ValuesReachThePageAsVbscriptConvertsThem) {
+    const ScriptCase cases[] = {
+        {"Document.Title = 0.1 + 0.2", "0.3"},
+        {"Document.Title = Not True", "False"},
+        {"Document.Title = 1 / 3", "0.333333333333333"},
+        {"Document.Title = 2 ^ 60", "1.15292150460685E+18"},
+        {"echo 0.1 + 0.2", "number 0.3"},
+        {"echo 7", "number 7"},
+        {"Document.getElementById(\"box\").Checked = False\nDocument.Title = \"unchecked\"",
+         "unchecked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        page.RunScript(Text::fromUtf8(c.script));
+        EXPECT_EQ(pageTitle(), c.title);
+    }
+    EXPECT_EQ(pageValue("document.getElementById('box').checked"), QVariant(false));
+}
+
 // The translator's own tables run on a stand-in page under Node; here they run where the
 // translated scripts really run: a browser page with real elements, prototypes and builtins.
 TEST_F(VbscriptTest, TranslatorTablesHoldOnARealPage) {

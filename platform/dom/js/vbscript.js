@@ -1490,6 +1490,38 @@ var __quelvoVbs = (function () {
             return StringCtor(v);
         }
 
+        // A VBScript value as it leaves for the page. A member that holds text gets the text
+        // CStr writes ("0.3", "False"); elsewhere a number keeps CStr's 15 significant digits,
+        // so that the page writing it shows what VBScript would, and a Boolean stays one.
+        function outgoing(v, asText) {
+            if (typeof v === 'number') {
+                if (asText) return formatNumber(v);
+                if (v === floor(v) || v !== v || v === 1 / 0 || v === -1 / 0) return v;
+                return +apply(toPrecision, v, [15]);
+            }
+            if (typeof v === 'boolean' && asText) return v ? 'True' : 'False';
+            return v;
+        }
+
+        function outgoingArgs(args) {
+            const out = [];
+            for (let i = 0; i < args.length; i++) out[i] = outgoing(args[i], false);
+            return out;
+        }
+
+        // Writes a member of a page object, the value converted for what the member holds.
+        function putMember(obj, name, value) {
+            let asText = false;
+            if (typeof value === 'number' || typeof value === 'boolean') {
+                try {
+                    asText = typeof obj[name] === 'string';
+                } catch (unreadable) {
+                    asText = false;
+                }
+            }
+            obj[name] = outgoing(value, asText);
+        }
+
         function truth(v) {
             switch (typeof v) {
                 case 'boolean': return v;
@@ -1660,19 +1692,19 @@ var __quelvoVbs = (function () {
             requireObject(obj, name);
             const real = memberOrFail(obj, name);
             const method = methodOf(obj, real);
-            if (method) return apply(method, obj, args);
+            if (method) return apply(method, obj, outgoingArgs(args));
             return invoke(obj[real], args, obj);
         }
 
         function setMember(obj, name, value) {
             requireObject(obj, name);
             const real = findMember(obj, name);
-            obj[real === undefined ? name : real] = value;
+            putMember(obj, real === undefined ? name : real, value);
         }
 
         // value(args): call a function, index an array, or pick a collection's item.
         function invoke(value, args, self) {
-            if (typeof value === 'function') return apply(value, self, args);
+            if (typeof value === 'function') return apply(value, self, outgoingArgs(args));
             if (args.length === 0) return value;
             if (isArray(value)) {
                 let v = value;
@@ -1814,7 +1846,8 @@ var __quelvoVbs = (function () {
             const real = windowMember(name);
             if (real === undefined) throw vbError("Type mismatch: '" + name + "'");
             const method = methodOf(window, real);
-            return method ? apply(method, window, args) : invoke(window[real], args, window);
+            return method ? apply(method, window, outgoingArgs(args))
+                          : invoke(window[real], args, window);
         };
 
         rt.set = (name, value) => {
@@ -1826,7 +1859,7 @@ var __quelvoVbs = (function () {
             }
             if (procedures[l]) throw vbError("Illegal assignment: '" + name + "'");
             const real = windowMember(name);
-            if (real !== undefined) window[real] = value;
+            if (real !== undefined) putMember(window, real, value);
             else makeVariable(name).value = value;
         };
 
