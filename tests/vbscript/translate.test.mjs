@@ -5,8 +5,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import vm from 'node:vm';
 
-const translatorSource = fs.readFileSync(
-    new URL('../../platform/dom/js/vbscript.js', import.meta.url), 'utf8');
+// The translator's parts, joined in name order as the build joins them.
+const partsDir = new URL('../../platform/dom/js/vbscript/', import.meta.url);
+const translatorSource = fs.readdirSync(partsDir).filter((name) => name.endsWith('.js')).sort()
+    .map((name) => fs.readFileSync(new URL(name, partsDir), 'utf8')).join('');
 
 function loadTranslator() {
     const world = vm.createContext({});
