@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -133,6 +134,45 @@ TEST_F(BindingTest, APageWhosePictureIsHeldBackIsBoundAndDriven) {
     ASSERT_TRUE(load("fields.html"));
     EXPECT_TRUE(title(page).empty());
     EXPECT_FALSE(page.SetFieldValue("usernick"_t, 0, "bob"_t));
+}
+
+// A load that began before ours may end as ours begins (the end is told a moment later); that
+// end is not ours, and ours takes a while.
+TEST_F(BindingTest, LoadAnswersForTheNavigationItStarted) {
+    m_server.route("/ends-soon.html",
+                   test::Response{200, "text/html; charset=utf-8", "<title>soon</title>"});
+    m_server.route("/slow-target.html", [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return test::Response{200, "text/html; charset=utf-8", "<title>target</title>"};
+    });
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        std::optional<bool> loaded;
+        std::string boundTitle;
+        bool sawLoading = false;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (m_browser->page()->isLoading()) {
+                sawLoading = true;
+                return;
+            }
+            if (!sawLoading)
+                return;
+            poll.stop();
+            // The earlier page has just stopped loading; its end has not been told yet.
+            loaded =
+                m_browser->load(QUrl(QString::fromStdString(m_server.url("/slow-target.html"))));
+            WebPage page;
+            if (page.Bind(std::nullopt, host()))
+                boundTitle = title(page).toUtf8();
+        });
+        poll.start();
+        m_browser->navigate(QUrl(QString::fromStdString(m_server.url("/ends-soon.html"))));
+        ASSERT_TRUE(test::waitFor([&] { return loaded.has_value(); }));
+        EXPECT_TRUE(*loaded);
+        EXPECT_EQ(boundTitle, "target");
+    }
 }
 
 TEST_F(BindingTest, PageText) {
