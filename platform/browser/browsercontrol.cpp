@@ -78,27 +78,34 @@ bool BrowserControl::load(const QUrl& url, int timeoutMs) {
     QEventLoop loop;
     bool ok = false;
     bool finished = false;
+    const auto answer = [&](bool success) {
+        ok = success;
+        finished = true;
+        loop.quit();
+    };
     // A navigation started before this one (a form a click submitted) may end after this one
     // began; its end says nothing of this one. Ours has ended when the page shows the entry made
     // for our address (before any redirect), or when a load of our address failed to commit.
-    auto c = connect(
-        m_page, &QWebEnginePage::loadingChanged, &loop, [&](const QWebEngineLoadingInfo& info) {
-            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-                return;
-            const QWebEngineHistoryItem shown = m_page->history()->currentItem();
-            const bool ours = shown.isValid() && sameAddress(shown.originalUrl(), url);
-            const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
-            if (!ours && (succeeded || !sameAddress(info.url(), url)))
-                return;
-            ok = succeeded && ours;
-            finished = true;
-            loop.quit();
-        });
+    const auto ours = [&] {
+        const QWebEngineHistoryItem shown = m_page->history()->currentItem();
+        return shown.isValid() && sameAddress(shown.originalUrl(), url);
+    };
+    auto ended = connect(m_page, &QWebEnginePage::loadFinished, &loop, [&](bool success) {
+        if (ours())
+            answer(success);
+    });
+    auto failed = connect(m_page, &QWebEnginePage::loadingChanged, &loop,
+                          [&](const QWebEngineLoadingInfo& info) {
+                              if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+                                  sameAddress(info.url(), url) && !ours())
+                                  answer(false);
+                          });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     navigate(url);
     if (!finished)
         loop.exec();
-    disconnect(c);
+    disconnect(ended);
+    disconnect(failed);
     return ok;
 }
 
