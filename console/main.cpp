@@ -65,6 +65,12 @@ int main(int argc, char** argv) {
     };
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        // While a request runs, lines are read ahead only up to the reader's budget; past it the
+        // input rests until the request is over and the writer waits in its pipe.
+        if (busy && reader.full()) {
+            input.setEnabled(false);
+            return;
+        }
         char buffer[65536];
         ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n > 0)
@@ -89,6 +95,8 @@ int main(int argc, char** argv) {
         busy = false;
         if (eof || session.quitRequested)
             app.quit();
+        else
+            input.setEnabled(true);
     });
     return app.exec();
 }

@@ -9,10 +9,13 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
 
 #include "support/loopbackserver.h"
 
@@ -139,14 +142,20 @@ TEST(Console, GatheredAnswersLeaveWithoutWaitingForLaterRequests) {
     EXPECT_EQ(console.exitCode(), 0);
 }
 
-// A parent may hand the console a non-blocking output pipe. Answers that do not fit while the
-// reader is slow must wait for room, not be dropped.
-TEST(Console, NonBlockingOutputLosesNoAnswer) {
+// A console started on plain pipes: `in` is written by the test, `out` read by it.
+struct PipedConsole {
+    pid_t pid = 0;
+    int in = -1;
+    int out = -1;
+};
+
+PipedConsole spawnConsole(bool nonBlockingOutput) {
     int in[2];
     int out[2];
-    ASSERT_EQ(::pipe(in), 0);
-    ASSERT_EQ(::pipe(out), 0);
-    ASSERT_EQ(::fcntl(out[1], F_SETFL, ::fcntl(out[1], F_GETFL) | O_NONBLOCK), 0);
+    if (::pipe(in) != 0 || ::pipe(out) != 0)
+        return {};
+    if (nonBlockingOutput)
+        ::fcntl(out[1], F_SETFL, ::fcntl(out[1], F_GETFL) | O_NONBLOCK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
@@ -159,7 +168,22 @@ TEST(Console, NonBlockingOutputLosesNoAnswer) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
-    ASSERT_EQ(spawned, 0);
+    if (spawned != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return {};
+    }
+    return {pid, in[1], out[0]};
+}
+
+// A parent may hand the console a non-blocking output pipe. Answers that do not fit while the
+// reader is slow must wait for room, not be dropped.
+TEST(Console, NonBlockingOutputLosesNoAnswer) {
+    const PipedConsole console = spawnConsole(true);
+    ASSERT_NE(console.pid, 0);
+    const pid_t pid = console.pid;
+    const int in[2] = {-1, console.in};
+    const int out[2] = {console.out, -1};
 
     // About 50 KB of requests (less than the input pipe holds) ask for about 100 KB of answers
     // (more than the output pipe holds).
@@ -198,6 +222,48 @@ TEST(Console, NonBlockingOutputLosesNoAnswer) {
         ASSERT_EQ(answer["id"], i + 1) << lines[i].toStdString();
         ASSERT_TRUE(answer["error"].toString().contains("NoSuch"));
     }
+}
+
+// A writer that pipes requests faster than they are answered waits: while one request runs, the
+// console reads only a bounded queue ahead, however much is offered.
+TEST(Console, AFasterWriterWaitsInsteadOfFillingMemory) {
+    const PipedConsole console = spawnConsole(false);
+    ASSERT_NE(console.pid, 0);
+    const std::string first = R"({"id": 1, "op": "browserWindow"})"
+                              "\n";
+    ASSERT_EQ(::write(console.in, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    char answer[4096];
+    ASSERT_GT(::read(console.out, answer, sizeof answer), 0);  // the console is up
+
+    const std::string hold = R"({"id": 2, "op": "wait", "args": [120000]})"
+                             "\n";
+    ASSERT_EQ(::write(console.in, hold.data(), hold.size()), static_cast<ssize_t>(hold.size()));
+    ASSERT_EQ(::fcntl(console.in, F_SETFL, ::fcntl(console.in, F_GETFL) | O_NONBLOCK), 0);
+    std::string flood;
+    for (int i = 0; i < 4096; ++i)
+        flood += R"({"id": 3, "op": "NoSuch"})"
+                 "\n";
+    const std::size_t offered = std::size_t{16} << 20;
+    std::size_t accepted = 0;
+    // Until all is taken, or the pipe has taken nothing for two seconds on end.
+    while (accepted < offered) {
+        const std::size_t at = accepted % flood.size();
+        const ssize_t n = ::write(console.in, flood.data() + at, flood.size() - at);
+        if (n > 0) {
+            accepted += static_cast<std::size_t>(n);
+            continue;
+        }
+        ASSERT_EQ(errno, EAGAIN);
+        pollfd room{console.in, POLLOUT, 0};
+        if (::poll(&room, 1, 2000) == 0)
+            break;
+    }
+    ::kill(console.pid, SIGKILL);
+    ::waitpid(console.pid, nullptr, 0);
+    ::close(console.in);
+    ::close(console.out);
+    // The pipe, one read of 64 KiB and the reader's 1 MiB budget.
+    EXPECT_LT(accepted, std::size_t{4} << 20) << "of " << offered << " bytes offered";
 }
 
 // Input the reader must survive: one line over the 16 MiB cap gets an error and the next line is
