@@ -321,6 +321,97 @@ TEST(Console, DialogStormDoesNotStallTheConsole) {
     EXPECT_EQ(errors.count("page blocked: again\n"), 1);
 }
 
+// Every operation that takes a number, given extreme ones in each: the console answers each call
+// and is still there after a pause (a box asked of the engine at its full size crashed it half a
+// second after the answer).
+TEST(Console, ExtremeNumbersInEveryOperationLeaveTheConsoleRunning) {
+    test::LoopbackServer server;
+    server.route("/all.html",
+                 test::Response{200, "text/html; charset=utf-8",
+                                "<title>all</title><form name=\"f\"><input id=\"qq\" name=\"qq\">"
+                                "<select name=\"s\"><option>a</option></select>"
+                                "<input type=\"radio\" name=\"r\"><input type=\"checkbox\" "
+                                "name=\"c\"></form><a href=\"#\">l</a><iframe name=\"fr\" "
+                                "srcdoc=\"x\"></iframe>"});
+    QProcess console;
+    console.start(QUELVO_CONSOLE, {});
+    ASSERT_TRUE(console.waitForStarted(10000));
+    int id = 0;
+    const auto ask = [&](const std::string& op, const std::string& args) {
+        const std::string line = R"({"id": )" + std::to_string(++id) + R"(, "op": ")" + op +
+                                 R"(", "args": [)" + args + "]}\n";
+        console.write(QByteArray::fromStdString(line));
+        return nextAnswer(console);
+    };
+    ASSERT_EQ(ask("load", "\"" + server.url("/all.html") + "\"")["result"], true);
+    const std::string window = std::to_string(ask("browserWindow", "")["result"].toInteger());
+
+    // N stands for the number; each line is one operation and its arguments.
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"ShowPopup", R"(N, N, N, N, "<b>x</b>", N, N, N)"},
+        {"ShowPopup", R"(0, 0, N, N, "x")"},
+        {"ClickLink", R"("l", N)"},
+        {"ClickButton", R"("b", N)"},
+        {"SetFieldValue", R"("qq", N, "x")"},
+        {"GetFieldValue", R"("qq", N)"},
+        {"GetElement", R"("qq", N)"},
+        {"GetSelectedText", "N"},
+        {"ElementAtPoint", "N, N"},
+        {"GetFrame", R"("fr", N)"},
+        {"GetFrameElement", R"("fr", N)"},
+        {"GetForm", R"("f", N)"},
+        {"ColorToHtml", "N"},
+        {"FindBrowserWindow", "N"},
+        {"GetWindowClassName", "N"},
+        {"GetWindowDocument", "N"},
+        {"DocumentFromWindow", "N, null"},
+        {"InspectPage", "N"},
+        {"SubmitForm", R"("f", N)"},
+    };
+    const std::vector<std::string> groupCalls = {"IsChecked", "Check", "Uncheck", "GetValue"};
+    const std::vector<std::string> selectCalls = {"GetOptionText", "GetOptionValue",
+                                                  "SetSelectedIndex"};
+    for (const char* n : {"2147483647", "-2147483648", "4294967295", "40000", "16384", "-1"}) {
+        SCOPED_TRACE(n);
+        const auto withN = [&](std::string args) {
+            for (std::size_t at; (at = args.find('N')) != std::string::npos;)
+                args.replace(at, 1, n);
+            return args;
+        };
+        ASSERT_EQ(ask("Bind", "null, " + window)["result"], true);
+        for (const auto& [op, args] : calls) {
+            const QJsonObject answer = ask(op, withN(args));
+            ASSERT_FALSE(answer.isEmpty()) << op << " ended the console";
+            EXPECT_FALSE(answer.contains("error"))
+                << op << ": " << answer["error"].toString().toStdString();
+        }
+        std::vector<std::string> objects;
+        for (const char* getter : {"GetRadioGroup", "GetCheckboxGroup"}) {
+            const QJsonObject group = ask(getter, getter[3] == 'R' ? R"("r")" : R"("c")");
+            const std::string name = group["result"].toObject()["object"].toString().toStdString();
+            for (const std::string& method : groupCalls)
+                ASSERT_FALSE(ask(name + "." + method, n).isEmpty()) << method;
+        }
+        const std::string box = ask("GetSelectBox", R"("s", 0)")["result"]
+                                    .toObject()["object"]
+                                    .toString()
+                                    .toStdString();
+        for (const std::string& method : selectCalls)
+            ASSERT_FALSE(ask(box + "." + method, n).isEmpty()) << method;
+        ASSERT_FALSE(ask(box + ".SetOptionText", std::string(n) + R"(, "t")").isEmpty());
+        ASSERT_FALSE(ask(box + ".SetOptionValue", std::string(n) + R"(, "t")").isEmpty());
+        ASSERT_FALSE(ask("Bind", "null, " + withN("N")).isEmpty());
+
+        // A fault may strike after the answer: the next request comes after a pause.
+        ASSERT_EQ(ask("wait", "500")["result"], true);
+        ASSERT_EQ(ask("load", "\"" + server.url("/all.html") + "\"")["result"], true);
+    }
+    console.write("{\"id\": 0, \"op\": \"quit\"}\n");
+    ASSERT_TRUE(console.waitForFinished(30000));
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 0);
+}
+
 // A page's dialog and log texts are the page's to choose: a line break in them must not end the
 // report and let the page forge one of its own, and a huge one must not flood the reader. Each
 // stays one line, escaped, and a text past the cap is cut.
