@@ -24,6 +24,7 @@
 #include "app/makingwindow.h"
 #include "app/siteaddresses.h"
 #include "appfixture.h"
+#include "http/rawserver.h"
 #include "platform/browser/automationpage.h"
 #include "platform/browser/browsercontrol.h"
 #include "platform/files/files.h"
@@ -370,6 +371,46 @@ INSTANTIATE_TEST_SUITE_P(Making, BadPictureTest,
                                                "BrokenGif", 200, "image/gif",
                                                std::string("GIF89a\x01\x00\x01\x00", 10)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+enum class Cut { FirstFifth, HalfOfDeclaredLength };
+
+class CutPictureTest : public MakingTest, public ::testing::WithParamInterface<Cut> {};
+
+// An image server that sends part of the finished picture: as a whole answer of its first fifth,
+// or with the full length declared and the connection closed after half. Neither is shown or
+// offered for saving.
+TEST_P(CutPictureTest, MakeSaysNotReadyAndSavesNothing) {
+    shortenWaits();
+    const std::string picture = siteBytes("img/pifu/bg20.gif");
+    test::LoopbackServer whole;
+    whole.route("/bg/" + m_qq + ".gif",
+                test::Response{200, "image/gif", picture.substr(0, picture.size() / 5)});
+    test::RawServer cut([&](const std::string&) {
+        return test::RawReply{"HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: " +
+                              std::to_string(picture.size()) + "\r\n\r\n" +
+                              picture.substr(0, picture.size() / 2)};
+    });
+    useSites({siteBase(), GetParam() == Cut::FirstFifth ? whole.url("/") : cut.url("/")});
+    MakingWindow* window = openMakingOn(20);
+
+    window->makeButton()->click();
+    EXPECT_EQ(m_dialogs.count(test::kWaitText), 1);
+    ASSERT_EQ(m_dialogs.seen.back().text, test::kNotReadyText);
+    EXPECT_EQ(m_dialogs.count(test::kReadyText), 0);
+    EXPECT_FALSE(window->pictureBox()->hasPicture());
+    EXPECT_TRUE(window->pictureBox()->pictureBytes().empty());
+    EXPECT_FALSE(window->saveButton()->isEnabled());
+    window->saveButton()->click();
+    std::string saved;
+    EXPECT_FALSE(readDesktopFile(saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(Making, CutPictureTest,
+                         ::testing::Values(Cut::FirstFifth, Cut::HalfOfDeclaredLength),
+                         [](const auto& info) {
+                             return info.param == Cut::FirstFifth ? "FirstFifth"
+                                                                  : "HalfOfDeclaredLength";
+                         });
 
 // A later make that gets no picture leaves the earlier picture and the save button as they were.
 TEST_F(MakingTest, FailedMakeKeepsTheEarlierPicture) {
