@@ -297,9 +297,28 @@ const std::array<const char*, MakingWindow::kItemCount>& MakingWindow::fieldIds(
     return kFieldIds;
 }
 
+// Keeps the window alive while makes run on it: every wait of a make handles events, and a close
+// in one of them only hides the window; its deletion waits until the outermost make is over.
+class MakingWindow::MakeScope {
+public:
+    explicit MakeScope(MakingWindow* window) : m_window(window) { ++window->m_makesRunning; }
+    ~MakeScope() {
+        if (--m_window->m_makesRunning == 0 && m_window->m_deleteAfterMakes)
+            m_window->deleteLater();
+    }
+    MakeScope(const MakeScope&) = delete;
+    MakeScope& operator=(const MakeScope&) = delete;
+
+private:
+    MakingWindow* m_window;
+};
+
 void MakingWindow::make() {
     // Every wait below handles events: the user may close this window meanwhile, and then the
-    // make ends without touching it again (its deletion may come only later).
+    // make ends quietly. The window itself stays until the make is over (MakeScope).
+    if (m_closed)
+        return;
+    const MakeScope scope(this);
     QPointer<MakingWindow> self(this);
     const std::optional<QString> refusal = itemsRefusal();
     if (refusal) {
@@ -317,8 +336,10 @@ void MakingWindow::make() {
     std::array<Text, kItemCount> values;
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = widgets::toText(m_items[i]->text());
-    for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t i = 0; i < values.size() && !gone(self); ++i)
         page.SetFieldValue(Text::fromUtf8(kFieldIds[i]), 0, values[i]);
+    if (gone(self))
+        return;
     // What the address gives before this make (often an error page): the wait below ends when
     // it gives a different picture.
     const Text address = imageAddress() + "bg/"_t + values[0] + ".gif"_t;
@@ -472,6 +493,11 @@ void MakingWindow::closeEvent(QCloseEvent* event) {
         return;
     // Closed is no longer open, even while the deletion is still pending.
     m_closed = true;
+    // A make running now still uses the window after its wait: it goes when the make is over.
+    if (m_makesRunning > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        m_deleteAfterMakes = true;
+    }
     if (g_open == this)
         g_open = nullptr;
     emit windowClosed();

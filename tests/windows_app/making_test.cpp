@@ -469,6 +469,60 @@ TEST_F(MakingTest, SiteThatNeverAnswersDoesNotFreezeTheWindows) {
     EXPECT_FALSE(window->saveButton()->isEnabled());
 }
 
+// A template page whose renderer is busy most of the time, so that each field write waits its
+// turn; it tells its console once the first field holds a value.
+std::string slowTemplatePage() {
+    std::string page = "<!DOCTYPE html><meta charset=\"utf-8\"><title>slow</title><form>";
+    for (const char* id : MakingWindow::fieldIds())
+        page += std::string("<input id=\"") + id + "\" name=\"" + id + "\">";
+    page +=
+        "<input type=\"button\" name=\"btnmake\" value=\"make\"></form><script>"
+        "var told = false;"
+        "setInterval(function () {"
+        "  if (!told && document.getElementById('qq').value) { told = true; "
+        "console.log('first field written'); }"
+        "  var start = Date.now(); while (Date.now() - start < 40) {}"
+        "}, 0);</script>";
+    return page;
+}
+
+// Closing the window while the make writes the fields: each write waits in an event loop in which
+// the close and the window's deferred deletion could run, and the make goes on using the window
+// afterwards. The window must outlive the make, every time.
+TEST_F(MakingTest, ClosingWhileTheFieldsAreWrittenNeverDeletesTheWindowUnderTheMake) {
+    test::LoopbackServer site;
+    site.route("/7.html", test::Response{200, "text/html; charset=utf-8", slowTemplatePage()});
+    useSites({site.url("/"), site.url("/")});
+    shortenWaits();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        MakingWindow* window = openMakingOn(7);
+        QPointer<MakingWindow> guarded(window);
+        bool making = false;
+        bool deletedDuringMake = false;
+        bool closedDuringWrites = false;
+        QObject::connect(window, &QObject::destroyed, [&] { deletedDuringMake = making; });
+        window->browser()->page()->setConsoleSink(
+            [&](int, const QString& message, int, const QString&) {
+                if (message == QStringLiteral("first field written") && guarded) {
+                    closedDuringWrites = true;
+                    guarded->close();
+                }
+            });
+        making = true;
+        window->makeButton()->click();
+        making = false;
+        EXPECT_TRUE(closedDuringWrites);
+        EXPECT_FALSE(deletedDuringMake) << "the window was deleted while its make still ran";
+        EXPECT_EQ(m_dialogs.count(test::kWaitText), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guarded.isNull());
+        EXPECT_EQ(MakingWindow::openWindow(), nullptr);
+        if (!guarded.isNull())
+            delete guarded.data();
+    }
+}
+
 // The window stays closable while a fetch waits on a server that never answers: closing it
 // ends the make at once, not at the fetch's time-outs.
 TEST_F(MakingTest, ClosingTheWindowDuringAFetchEndsTheMake) {
