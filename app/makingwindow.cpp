@@ -25,6 +25,7 @@
 #include "app/mainwindow.h"
 #include "app/siteaddresses.h"
 #include "app/windowplace.h"
+#include "platform/browser/automationpage.h"
 #include "platform/browser/browsercontrol.h"
 #include "platform/files/files.h"
 #include "platform/http/fetch.h"
@@ -253,6 +254,17 @@ MakingWindow::MakingWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(m_countdownTicker, &QTimer::timeout, this, &MakingWindow::updateCountdown);
 
     connect(m_makeButton, &QPushButton::clicked, this, &MakingWindow::make);
+    // A dead renderer (crashed, killed, out of memory) leaves a page that makes nothing: the
+    // chosen page loads again in a new one, a bounded number of times between presses.
+    connect(m_browser->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (m_deathReloads >= kDeathReloads)
+            return;
+        ++m_deathReloads;
+        m_reloadingAfterDeath = true;
+        navigate(m_pageAddress);
+    });
+    connect(m_browser, &BrowserControl::loadFinished, this,
+            [this](bool ok) { m_reloadingAfterDeath = m_reloadingAfterDeath && !ok; });
     connect(m_saveButton, &QPushButton::clicked, this, &MakingWindow::save);
 
     // Created: the QQ number of the main window, and the site's index page.
@@ -327,9 +339,19 @@ void MakingWindow::make() {
     }
     WebPage& page = globalWebPage();
 
+    m_deathReloads = 0;
     g_lastBindingResult = page.Bind(std::nullopt, win::handleOf(m_browser)) ? 1 : 0;
-    if (g_lastBindingResult != 1)
+    if (g_lastBindingResult != 1) {
+        // After a renderer death the page is loading again, or must: the press could not work,
+        // and the user would otherwise wait for nothing.
+        if (!gone(self) && (m_reloadingAfterDeath || m_browser->rendererLost())) {
+            if (m_browser->rendererLost())
+                navigate(m_pageAddress);
+            widgets::messageBox("制作页面还没有准备好，正在重新打开，请稍后再点“立即制作”。"_t,
+                                this);
+        }
         return;
+    }
     if (gone(self))
         return;
 

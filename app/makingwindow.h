@@ -38,6 +38,9 @@ public:
     // How often the wait asks the site for the picture.
     static constexpr int kPollMs = 300;
     static constexpr int kShowWaitMs = 100;
+    // Reloads of the template page after renderer deaths between two presses: a page that kills
+    // its renderer each time it loads is not loaded forever.
+    static constexpr int kDeathReloads = 2;
     // Characters (code points) a profile item may have on the bundled site; a longer one is
     // marked while it is typed and refused by the make with the reason.
     static constexpr int kItemMaxLength = static_cast<int>(skinsite::maxFieldCharacters);
@@ -126,6 +129,9 @@ private:
     // Makes on the stack now; a close during them defers the deletion to the last one's end.
     int m_makesRunning = 0;
     bool m_deleteAfterMakes = false;
+    // The template page is loading again after its renderer died.
+    bool m_reloadingAfterDeath = false;
+    int m_deathReloads = 0;
 };
 
 // The result of the latest binding by any make, application-wide: 1 means bound, 0 not yet

@@ -60,8 +60,14 @@ int main(int argc, char** argv) {
             return;
         }
         const QByteArray line = read.text.trimmed();
-        if (!line.isEmpty())
-            answers.add(quelvo::console::handleRequest(session, line), reader.ready());
+        if (line.isEmpty())
+            return;
+        // A renderer that died since the last request (crashed, killed, out of memory) leaves a
+        // page that answers nothing: every request finds the page loaded again. A binding made
+        // before is of the dead document; the script binds again.
+        if (browser->rendererLost())
+            browser->revive();
+        answers.add(quelvo::console::handleRequest(session, line), reader.ready());
     };
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {

@@ -1,10 +1,13 @@
 #include "platform/browser/browsercontrol.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <algorithm>
 
 #include "platform/browser/automationpage.h"
 #include "platform/browser/pagetransport.h"
@@ -13,6 +16,36 @@
 
 namespace quelvo {
 namespace {
+
+// Loads a renderer death can make the browser control go through, the first included.
+constexpr int kLoadAttempts = 3;
+// The engine learns of a dead renderer from its closed channel, within moments.
+constexpr qint64 kDeathNoticeMs = 5000;
+
+// The process has ended or is ending: it no longer exists, is a zombie not yet reaped, is on its
+// way out, or has a kill waiting that it cannot refuse. The engine learns of it only later.
+bool processGone(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // "pid (name) state ppid ...": the fields follow the last parenthesis, since the name may
+    // hold one.
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    constexpr qsizetype kState = 0, kFlags = 6, kPendingSignals = 28;
+    if (fields.size() <= kPendingSignals)
+        return false;
+    constexpr qulonglong kExiting = 0x4;  // PF_EXITING
+    constexpr qulonglong kKill = qulonglong{1} << (9 - 1);
+    const char state = fields[kState].isEmpty() ? '?' : fields[kState].at(0);
+    return state == 'Z' || state == 'X' || (fields[kFlags].toULongLong() & kExiting) ||
+           (fields[kPendingSignals].toULongLong() & kKill);
+}
 
 QWidget* wrapIn(QWidget* parent, QWidget* child) {
     auto* layout = new QVBoxLayout(parent);
@@ -61,6 +94,23 @@ void BrowserControl::navigate(const QUrl& url) {
 }
 
 bool BrowserControl::load(const QUrl& url, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    // A navigation sent to a renderer that is dead but not yet known to be fails, and the late
+    // news of the death would then mark the next page's renderer as gone.
+    awaitDeathNotice(deadline);
+    for (int attempt = 0; attempt < kLoadAttempts; ++attempt) {
+        bool died = false;
+        const bool ok = loadOnce(url, deadline, died);
+        if (ok && !m_page->rendererGone())
+            return true;
+        if (!died && !rendererLost())
+            return false;
+        awaitDeathNotice(deadline);
+    }
+    return false;
+}
+
+bool BrowserControl::loadOnce(const QUrl& url, QDeadlineTimer deadline, bool& died) {
     QEventLoop loop;
     bool ok = false;
     bool finished = false;
@@ -69,12 +119,38 @@ bool BrowserControl::load(const QUrl& url, int timeoutMs) {
         finished = true;
         loop.quit();
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    auto d = connect(m_page, &QWebEnginePage::renderProcessTerminated, &loop, [&] { died = true; });
+    QTimer::singleShot(std::max<qint64>(0, deadline.remainingTime()), &loop, &QEventLoop::quit);
     navigate(url);
     if (!finished)
         loop.exec();
     disconnect(c);
+    disconnect(d);
     return ok;
+}
+
+bool BrowserControl::rendererLost() const {
+    return m_page->rendererGone() || processGone(m_page->renderProcessPid());
+}
+
+bool BrowserControl::revive(int timeoutMs) {
+    if (!rendererLost())
+        return true;
+    const QUrl url = m_page->url().isEmpty() ? m_page->requestedUrl() : m_page->url();
+    if (url.isEmpty())
+        return false;
+    return load(url, timeoutMs);
+}
+
+void BrowserControl::awaitDeathNotice(QDeadlineTimer deadline) {
+    if (m_page->rendererGone() || !processGone(m_page->renderProcessPid()))
+        return;
+    QEventLoop loop;
+    auto c = connect(m_page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::clamp<qint64>(deadline.remainingTime(), 0, kDeathNoticeMs), &loop,
+                       &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(c);
 }
 
 win::HWND BrowserControl::documentWindow() const {

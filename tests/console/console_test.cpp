@@ -1,7 +1,10 @@
 // quelvo-console as a script drives it: one JSON request per line, one answer per line.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 
 #include "support/loopbackserver.h"
 
@@ -409,6 +413,72 @@ TEST(Console, ExtremeNumbersInEveryOperationLeaveTheConsoleRunning) {
     console.write("{\"id\": 0, \"op\": \"quit\"}\n");
     ASSERT_TRUE(console.waitForFinished(30000));
     EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 0);
+}
+
+// The renderer processes below `pid`: the engine forks them from its zygote, a child of `pid`,
+// and they keep its command line; every process further down than a child is one.
+std::vector<pid_t> renderersBelow(pid_t pid) {
+    std::map<pid_t, pid_t> parents;
+    for (const QFileInfo& entry : QDir("/proc").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t child = entry.fileName().toInt(&number);
+        QFile stat(entry.filePath() + "/stat");
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents[child] = fields[1].toInt();
+    }
+    std::vector<pid_t> renderers;
+    for (const auto& [child, parent] : parents) {
+        if (parent == pid)
+            continue;
+        pid_t up = parent;
+        while (up > 1 && up != pid && parents.count(up))
+            up = parents[up];
+        if (up == pid)
+            renderers.push_back(child);
+    }
+    return renderers;
+}
+
+// Killing the renderer (as a crash or the out-of-memory killer would) and sending the next request
+// at once: a load works and so does the binding after it; a Bind with no load finds the page
+// loaded again. Each round kills anew, since the death can meet a request at any moment.
+TEST(Console, RequestsRightAfterTheRendererDiesGetAWorkingPage) {
+    test::LoopbackServer server(test::fixturesDir("webpage"));
+    const std::string url = server.url("/make.html");
+    QProcess console;
+    console.start(QUELVO_CONSOLE, {});
+    ASSERT_TRUE(console.waitForStarted(10000));
+    int id = 0;
+    const auto ask = [&](const std::string& op, const std::string& args) -> QJsonValue {
+        console.write(QByteArray::fromStdString(R"({"id": )" + std::to_string(++id) +
+                                                R"(, "op": ")" + op + R"(", "args": [)" + args +
+                                                "]}\n"));
+        return nextAnswer(console)["result"];
+    };
+    const std::string load = "\"" + url + "\"";
+    ASSERT_EQ(ask("load", load), true);
+    const std::string bind = "null, " + std::to_string(ask("browserWindow", "").toInteger());
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<pid_t> renderers =
+            renderersBelow(static_cast<pid_t>(console.processId()));
+        ASSERT_FALSE(renderers.empty());
+        for (pid_t renderer : renderers)
+            ::kill(renderer, SIGKILL);
+        if (round % 2 == 0) {
+            EXPECT_EQ(ask("load", load), true);
+        }
+        EXPECT_EQ(ask("Bind", bind), true);
+        EXPECT_EQ(ask("SetFieldValue", R"("qq", 0, "12345")"), true);
+        EXPECT_EQ(ask("GetFieldValue", R"("qq", 0)"), "12345");
+    }
+    console.write("{\"id\": 0, \"op\": \"quit\"}\n");
+    ASSERT_TRUE(console.waitForFinished(30000));
     EXPECT_EQ(console.exitCode(), 0);
 }
 

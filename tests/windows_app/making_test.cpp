@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -521,6 +523,32 @@ TEST_F(MakingTest, ClosingWhileTheFieldsAreWrittenNeverDeletesTheWindowUnderTheM
         if (!guarded.isNull())
             delete guarded.data();
     }
+}
+
+// The hidden page's renderer killed (as a crash or the out-of-memory killer would): the next
+// press cannot make anything, and says so instead of doing nothing; the template page loads
+// again by itself, and the press after that makes the picture.
+TEST_F(MakingTest, AfterTheRendererDiesThePageLoadsAgainAndTheUserIsTold) {
+    MakingWindow* window = openMakingOn(5);
+    AutomationPage* page = window->browser()->page();
+    const qint64 renderer = page->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+
+    window->makeButton()->click();
+    EXPECT_EQ(m_dialogs.texts(), std::vector<std::string>{test::kPageNotReadyText});
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return page->hasDocument() && !window->browser()->rendererLost() &&
+                   page->url().path() == QStringLiteral("/5.html");
+        },
+        20000));
+    EXPECT_NE(page->renderProcessPid(), renderer);
+
+    m_dialogs.seen.clear();
+    window->makeButton()->click();
+    EXPECT_EQ(m_dialogs.count(test::kReadyText), 1);
+    EXPECT_TRUE(window->saveButton()->isEnabled());
 }
 
 // The window stays closable while a fetch waits on a server that never answers: closing it
