@@ -1,13 +1,19 @@
 #include "platform/browser/browsercontrol.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/browser/automationpage.h"
 #include "platform/browser/pagetransport.h"
@@ -23,28 +29,42 @@ constexpr int kLoadAttempts = 3;
 constexpr qint64 kDeathNoticeMs = 5000;
 
 // The process has ended or is ending: it no longer exists, is a zombie not yet reaped, is on its
-// way out, or has a kill waiting that it cannot refuse. The engine learns of it only later.
+// way out, or has a kill waiting that it cannot refuse. The engine learns of it only later. Asked
+// before every console request, so it reads with plain calls and allocates nothing.
 bool processGone(qint64 pid) {
     if (pid <= 0)
         return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return true;
+    char line[1024];
+    const ssize_t n = ::read(fd, line, sizeof line - 1);
+    ::close(fd);
+    if (n <= 0)
+        return true;
+    line[n] = '\0';
     // "pid (name) state ppid ...": the fields follow the last parenthesis, since the name may
-    // hold one.
-    const QByteArray line = stat.read(4096);
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
+    // hold one. Counted from there, field 0 is the state, 6 the flags, 28 the pending signals.
+    const char* at = std::strrchr(line, ')');
+    if (!at)
         return false;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    constexpr qsizetype kState = 0, kFlags = 6, kPendingSignals = 28;
-    if (fields.size() <= kPendingSignals)
-        return false;
-    constexpr qulonglong kExiting = 0x4;  // PF_EXITING
-    constexpr qulonglong kKill = qulonglong{1} << (9 - 1);
-    const char state = fields[kState].isEmpty() ? '?' : fields[kState].at(0);
-    return state == 'Z' || state == 'X' || (fields[kFlags].toULongLong() & kExiting) ||
-           (fields[kPendingSignals].toULongLong() & kKill);
+    char state = '?';
+    unsigned long long flags = 0;
+    unsigned long long pending = 0;
+    for (int field = 0; field <= 28 && (at = std::strchr(at, ' ')); ++field) {
+        ++at;
+        if (field == 0)
+            state = *at;
+        else if (field == 6)
+            flags = std::strtoull(at, nullptr, 10);
+        else if (field == 28)
+            pending = std::strtoull(at, nullptr, 10);
+    }
+    constexpr unsigned long long kExiting = 0x4;  // PF_EXITING
+    constexpr unsigned long long kKill = 1ull << (SIGKILL - 1);
+    return state == 'Z' || state == 'X' || (flags & kExiting) || (pending & kKill);
 }
 
 QWidget* wrapIn(QWidget* parent, QWidget* child) {
