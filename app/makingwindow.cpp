@@ -25,6 +25,7 @@
 #include "app/mainwindow.h"
 #include "app/siteaddresses.h"
 #include "app/windowplace.h"
+#include "platform/browser/automationpage.h"
 #include "platform/browser/browsercontrol.h"
 #include "platform/files/files.h"
 #include "platform/http/fetch.h"
@@ -253,6 +254,17 @@ MakingWindow::MakingWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(m_countdownTicker, &QTimer::timeout, this, &MakingWindow::updateCountdown);
 
     connect(m_makeButton, &QPushButton::clicked, this, &MakingWindow::make);
+    // A dead renderer (crashed, killed, out of memory) leaves a page that makes nothing: the
+    // chosen page loads again in a new one, a bounded number of times between presses.
+    connect(m_browser->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (m_deathReloads >= kDeathReloads)
+            return;
+        ++m_deathReloads;
+        m_reloadingAfterDeath = true;
+        navigate(m_pageAddress);
+    });
+    connect(m_browser, &BrowserControl::loadFinished, this,
+            [this](bool ok) { m_reloadingAfterDeath = m_reloadingAfterDeath && !ok; });
     connect(m_saveButton, &QPushButton::clicked, this, &MakingWindow::save);
 
     // Created: the QQ number of the main window, and the site's index page.
@@ -297,9 +309,28 @@ const std::array<const char*, MakingWindow::kItemCount>& MakingWindow::fieldIds(
     return kFieldIds;
 }
 
+// Keeps the window alive while makes run on it: every wait of a make handles events, and a close
+// in one of them only hides the window; its deletion waits until the outermost make is over.
+class MakingWindow::MakeScope {
+public:
+    explicit MakeScope(MakingWindow* window) : m_window(window) { ++window->m_makesRunning; }
+    ~MakeScope() {
+        if (--m_window->m_makesRunning == 0 && m_window->m_deleteAfterMakes)
+            m_window->deleteLater();
+    }
+    MakeScope(const MakeScope&) = delete;
+    MakeScope& operator=(const MakeScope&) = delete;
+
+private:
+    MakingWindow* m_window;
+};
+
 void MakingWindow::make() {
     // Every wait below handles events: the user may close this window meanwhile, and then the
-    // make ends without touching it again (its deletion may come only later).
+    // make ends quietly. The window itself stays until the make is over (MakeScope).
+    if (m_closed)
+        return;
+    const MakeScope scope(this);
     QPointer<MakingWindow> self(this);
     const std::optional<QString> refusal = itemsRefusal();
     if (refusal) {
@@ -308,17 +339,29 @@ void MakingWindow::make() {
     }
     WebPage& page = globalWebPage();
 
+    m_deathReloads = 0;
     g_lastBindingResult = page.Bind(std::nullopt, win::handleOf(m_browser)) ? 1 : 0;
-    if (g_lastBindingResult != 1)
+    if (g_lastBindingResult != 1) {
+        // After a renderer death the page is loading again, or must: the press could not work,
+        // and the user would otherwise wait for nothing.
+        if (!gone(self) && (m_reloadingAfterDeath || m_browser->rendererLost())) {
+            if (m_browser->rendererLost())
+                navigate(m_pageAddress);
+            widgets::messageBox("制作页面还没有准备好，正在重新打开，请稍后再点“立即制作”。"_t,
+                                this);
+        }
         return;
+    }
     if (gone(self))
         return;
 
     std::array<Text, kItemCount> values;
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = widgets::toText(m_items[i]->text());
-    for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t i = 0; i < values.size() && !gone(self); ++i)
         page.SetFieldValue(Text::fromUtf8(kFieldIds[i]), 0, values[i]);
+    if (gone(self))
+        return;
     // What the address gives before this make (often an error page): the wait below ends when
     // it gives a different picture.
     const Text address = imageAddress() + "bg/"_t + values[0] + ".gif"_t;
@@ -472,6 +515,11 @@ void MakingWindow::closeEvent(QCloseEvent* event) {
         return;
     // Closed is no longer open, even while the deletion is still pending.
     m_closed = true;
+    // A make running now still uses the window after its wait: it goes when the make is over.
+    if (m_makesRunning > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        m_deleteAfterMakes = true;
+    }
     if (g_open == this)
         g_open = nullptr;
     emit windowClosed();

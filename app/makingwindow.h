@@ -38,6 +38,9 @@ public:
     // How often the wait asks the site for the picture.
     static constexpr int kPollMs = 300;
     static constexpr int kShowWaitMs = 100;
+    // Reloads of the template page after renderer deaths between two presses: a page that kills
+    // its renderer each time it loads is not loaded forever.
+    static constexpr int kDeathReloads = 2;
     // Characters (code points) a profile item may have on the bundled site; a longer one is
     // marked while it is typed and refused by the make with the reason.
     static constexpr int kItemMaxLength = static_cast<int>(skinsite::maxFieldCharacters);
@@ -74,7 +77,8 @@ public:
     // `按钮1` "立即制作": bind, fill the twelve fields, click the page's make button, wait for the
     // finished picture (until it differs from what its address gave before the click, at most
     // kMakeWaitMs) and show it. With no make button on the page nothing is made: the user is told
-    // and the chosen page loads again. Handles events while it waits, so it may run nested.
+    // and the chosen page loads again. Handles events while it waits, so it may run nested; a
+    // close meanwhile ends it quietly, and the window is deleted only after the last make ends.
     void make();
     // `按钮2` "下载图片到桌面": writes the picture's bytes to the desktop as "空间皮肤.gif".
     void save();
@@ -93,6 +97,7 @@ protected:
 
 private:
     class Countdown;
+    class MakeScope;
     void updateCountdown();
     // Deleted, or closed and waiting for its deletion: a make then ends without touching it.
     static bool gone(const QPointer<MakingWindow>& window);
@@ -121,6 +126,12 @@ private:
     // Shown below the picture while no make waits.
     QString m_hint;
     bool m_closed = false;
+    // Makes on the stack now; a close during them defers the deletion to the last one's end.
+    int m_makesRunning = 0;
+    bool m_deleteAfterMakes = false;
+    // The template page is loading again after its renderer died.
+    bool m_reloadingAfterDeath = false;
+    int m_deathReloads = 0;
 };
 
 // The result of the latest binding by any make, application-wide: 1 means bound, 0 not yet

@@ -29,6 +29,7 @@ void LineReader::append(const char* data, qsizetype size) {
             m_lines.push_back({{}, true});
         else
             m_lines.push_back({std::exchange(m_partial, QByteArray()), false});
+        m_queued += m_lines.back().text.size() + kLineCost;
         m_skipping = false;
         data += length + 1;
         size -= length + 1;
@@ -40,6 +41,7 @@ std::optional<InputLine> LineReader::next() {
         return std::nullopt;
     InputLine line = std::move(m_lines.front());
     m_lines.pop_front();
+    m_queued -= line.text.size() + kLineCost;
     return line;
 }
 

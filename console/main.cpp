@@ -60,11 +60,23 @@ int main(int argc, char** argv) {
             return;
         }
         const QByteArray line = read.text.trimmed();
-        if (!line.isEmpty())
-            answers.add(quelvo::console::handleRequest(session, line), reader.ready());
+        if (line.isEmpty())
+            return;
+        // A renderer that died since the last request (crashed, killed, out of memory) leaves a
+        // page that answers nothing: every request finds the page loaded again. A binding made
+        // before is of the dead document; the script binds again.
+        if (browser->rendererLost())
+            browser->revive();
+        answers.add(quelvo::console::handleRequest(session, line), reader.ready());
     };
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        // While a request runs, lines are read ahead only up to the reader's budget; past it the
+        // input rests until the request is over and the writer waits in its pipe.
+        if (busy && reader.full()) {
+            input.setEnabled(false);
+            return;
+        }
         char buffer[65536];
         ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n > 0)
@@ -89,6 +101,8 @@ int main(int argc, char** argv) {
         busy = false;
         if (eof || session.quitRequested)
             app.quit();
+        else
+            input.setEnabled(true);
     });
     return app.exec();
 }

@@ -95,6 +95,10 @@ def picture_seeds():
     write("picture", "red-2x1.bmp", bmp(2, 1))
     write("picture", "still.gif", gif(1))
     write("picture", "two-frames.gif", gif(2))
+    write("picture", "no-trailer.gif", gif(2)[:-1])
+    big = bytearray(gif(3))
+    struct.pack_into("<HH", big, 6, 4000, 4000)  # a canvas over the box's bound
+    write("picture", "huge-canvas.gif", bytes(big))
     write("picture", "one.ico", ico(1))
     write("picture", "one.cur", ico(2))
     write("picture", "jpeg-start.jpg", b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xd9")

@@ -8,6 +8,15 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/browser/automationpage.h"
 #include "platform/browser/pagetransport.h"
 #include "platform/dom/channel.h"
@@ -15,6 +24,50 @@
 
 namespace quelvo {
 namespace {
+
+// Loads a renderer death can make the browser control go through, the first included.
+constexpr int kLoadAttempts = 3;
+// The engine learns of a dead renderer from its closed channel, within moments.
+constexpr qint64 kDeathNoticeMs = 5000;
+
+// The process has ended or is ending: it no longer exists, is a zombie not yet reaped, is on its
+// way out, or has a kill waiting that it cannot refuse. The engine learns of it only later. Asked
+// before every console request, so it reads with plain calls and allocates nothing.
+bool processGone(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char line[1024];
+    const ssize_t n = ::read(fd, line, sizeof line - 1);
+    ::close(fd);
+    if (n <= 0)
+        return true;
+    line[n] = '\0';
+    // "pid (name) state ppid ...": the fields follow the last parenthesis, since the name may
+    // hold one. Counted from there, field 0 is the state, 6 the flags, 28 the pending signals.
+    const char* at = std::strrchr(line, ')');
+    if (!at)
+        return false;
+    char state = '?';
+    unsigned long long flags = 0;
+    unsigned long long pending = 0;
+    for (int field = 0; field <= 28 && (at = std::strchr(at, ' ')); ++field) {
+        ++at;
+        if (field == 0)
+            state = *at;
+        else if (field == 6)
+            flags = std::strtoull(at, nullptr, 10);
+        else if (field == 28)
+            pending = std::strtoull(at, nullptr, 10);
+    }
+    constexpr unsigned long long kExiting = 0x4;  // PF_EXITING
+    constexpr unsigned long long kKill = 1ull << (SIGKILL - 1);
+    return state == 'Z' || state == 'X' || (flags & kExiting) || (pending & kKill);
+}
 
 QWidget* wrapIn(QWidget* parent, QWidget* child) {
     auto* layout = new QVBoxLayout(parent);
@@ -75,6 +128,23 @@ void BrowserControl::navigate(const QUrl& url) {
 }
 
 bool BrowserControl::load(const QUrl& url, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    // A navigation sent to a renderer that is dead but not yet known to be fails, and the late
+    // news of the death would then mark the next page's renderer as gone.
+    awaitDeathNotice(deadline);
+    for (int attempt = 0; attempt < kLoadAttempts; ++attempt) {
+        bool died = false;
+        const bool ok = loadOnce(url, deadline, died);
+        if (ok && !m_page->rendererGone())
+            return true;
+        if (!died && !rendererLost())
+            return false;
+        awaitDeathNotice(deadline);
+    }
+    return false;
+}
+
+bool BrowserControl::loadOnce(const QUrl& url, QDeadlineTimer deadline, bool& died) {
     QEventLoop loop;
     bool ok = false;
     bool finished = false;
@@ -100,13 +170,43 @@ bool BrowserControl::load(const QUrl& url, int timeoutMs) {
                                   sameAddress(info.url(), url) && !ours())
                                   answer(false);
                           });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // A dead renderer ends no load of ours: stop waiting so that the caller can load again.
+    auto gone = connect(m_page, &QWebEnginePage::renderProcessTerminated, &loop, [&] {
+        died = true;
+        answer(false);
+    });
+    QTimer::singleShot(std::max<qint64>(0, deadline.remainingTime()), &loop, &QEventLoop::quit);
     navigate(url);
     if (!finished)
         loop.exec();
     disconnect(ended);
     disconnect(failed);
+    disconnect(gone);
     return ok;
+}
+
+bool BrowserControl::rendererLost() const {
+    return m_page->rendererGone() || processGone(m_page->renderProcessPid());
+}
+
+bool BrowserControl::revive(int timeoutMs) {
+    if (!rendererLost())
+        return true;
+    const QUrl url = m_page->url().isEmpty() ? m_page->requestedUrl() : m_page->url();
+    if (url.isEmpty())
+        return false;
+    return load(url, timeoutMs);
+}
+
+void BrowserControl::awaitDeathNotice(QDeadlineTimer deadline) {
+    if (m_page->rendererGone() || !processGone(m_page->renderProcessPid()))
+        return;
+    QEventLoop loop;
+    auto c = connect(m_page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::clamp<qint64>(deadline.remainingTime(), 0, kDeathNoticeMs), &loop,
+                       &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(c);
 }
 
 win::HWND BrowserControl::documentWindow() const {

@@ -1,8 +1,10 @@
 #include "platform/browser/popupoverlays.h"
 
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -24,12 +26,27 @@ protected:
     }
 };
 
-// The page's number, bounded to what a widget's geometry takes.
-int pixels(const QJsonValue& value) {
+// Without a screen to go by, a box is at most this many pixels a side.
+constexpr int kFallbackSide = 4096;
+
+// The page's number, within [low, high].
+int pixels(const QJsonValue& value, int low, int high) {
     const double d = value.toDouble();
-    if (!(d > -1e6))
-        return -1000000;
-    return d < 1e6 ? static_cast<int>(d) : 1000000;
+    if (!(d > low))
+        return low;
+    return d < high ? static_cast<int>(d) : high;
+}
+
+// The largest box worth drawing: the engine backs a view with a surface of its whole size, so a
+// box over the screen's size only costs memory (gigabytes at 16,384 pixels a side) and shows
+// nothing more.
+QSize largestBox(const QWidget* parent) {
+    const QScreen* screen = parent ? parent->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->virtualSize() : QSize();
+    return QSize(size.width() > 0 ? size.width() : kFallbackSide,
+                 size.height() > 0 ? size.height() : kFallbackSide);
 }
 
 }  // namespace
@@ -86,9 +103,12 @@ void PopupOverlays::apply(const QString& changes) {
         QWebEngineView* shown = QWebEngineView::forPage(m_page);
         const QPoint origin =
             shown && box.view->parentWidget() != shown ? shown->geometry().topLeft() : QPoint();
-        box.view->setGeometry(
-            origin.x() + pixels(change.value("x")), origin.y() + pixels(change.value("y")),
-            std::max(0, pixels(change.value("w"))), std::max(0, pixels(change.value("h"))));
+        // A place off the screen by more than its size shows nothing either.
+        const QSize most = largestBox(box.view->parentWidget());
+        box.view->setGeometry(origin.x() + pixels(change.value("x"), -most.width(), most.width()),
+                              origin.y() + pixels(change.value("y"), -most.height(), most.height()),
+                              pixels(change.value("w"), 0, most.width()),
+                              pixels(change.value("h"), 0, most.height()));
         box.view->show();
         box.view->raise();
     }

@@ -214,10 +214,11 @@ std::string fetch(const Text& address, const FetchOptions& options, std::stop_to
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
 
-    if (body.overLimit || result == CURLE_FILESIZE_EXCEEDED || result == CURLE_ABORTED_BY_CALLBACK)
+    // Only a whole transfer counts: one that ends short of its declared length, breaks off,
+    // stalls or runs out of time gives nothing, since part of a picture passed on as the picture
+    // would be shown and saved as if it were finished.
+    if (result != CURLE_OK || body.overLimit)
         return {};
-    // Complete, or whatever arrived before the transfer broke off. A failure to connect or send
-    // leaves it empty.
     return std::move(body.bytes);
 }
 

@@ -23,9 +23,10 @@ struct FetchOptions {
 
 // GETs `address` (http or https, redirects followed, no proxy, no cache) and returns the body
 // whatever the status code. Empty bytes when the address is empty or cannot be parsed, when
-// connecting or sending fails, or when the body is over the cap; the bytes read so far when the
-// transfer breaks off part-way (a stall, the total time-out). Blocks the calling thread until
-// it ends; a stop requested through `stop` ends it within about a second, with empty bytes.
+// connecting or sending fails, when the body is over the cap, and when the transfer is not whole:
+// fewer bytes than the declared length, a connection that breaks off, a stall, the total
+// time-out. Blocks the calling thread until it ends; a stop requested through `stop` ends it
+// within about a second, with empty bytes.
 std::string fetch(const Text& address, const FetchOptions& options = {}, std::stop_token stop = {});
 
 // The address as curl gets it: UTF-8, and after the host every byte a URL cannot hold (spaces,

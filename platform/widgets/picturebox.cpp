@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "platform/widgets/gifcheck.h"
 #include "platform/widgets/pcx.h"
 
 namespace quelvo {
@@ -68,8 +69,8 @@ void PictureBox::setPictureBytes(std::string bytes) {
 }
 
 void PictureBox::showGif() {
-    // The first frame must decode before the movie is trusted with the rest.
-    if (readWith(m_bytes, "gif").isNull())
+    // A GIF cut short, or one that would keep a core busy while it plays, is not shown at all.
+    if (!widgets::isWholeGif(m_bytes) || readWith(m_bytes, "gif").isNull())
         return;
     m_movieBuffer = new QBuffer(this);
     m_movieBuffer->setData(m_bytes.data(), static_cast<qsizetype>(m_bytes.size()));

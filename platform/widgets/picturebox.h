@@ -21,7 +21,8 @@ public:
     ~PictureBox() override;
 
     // Keeps a copy of exactly these bytes and shows them when their first bytes name a kind the
-    // box knows and they decode; otherwise shows nothing. An animated GIF plays.
+    // box knows and they decode; otherwise shows nothing. An animated GIF plays; it is shown only
+    // when every frame decodes and the trailer follows, within widgets::GifLimits.
     void setPictureBytes(std::string bytes);
     const std::string& pictureBytes() const { return m_bytes; }
     // Whether a picture is shown.

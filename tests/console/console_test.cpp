@@ -1,7 +1,10 @@
 // quelvo-console as a script drives it: one JSON request per line, one answer per line.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,10 +15,14 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <map>
 
 #include "support/loopbackserver.h"
 
@@ -142,14 +149,20 @@ TEST(Console, GatheredAnswersLeaveWithoutWaitingForLaterRequests) {
     EXPECT_EQ(console.exitCode(), 0);
 }
 
-// A parent may hand the console a non-blocking output pipe. Answers that do not fit while the
-// reader is slow must wait for room, not be dropped.
-TEST(Console, NonBlockingOutputLosesNoAnswer) {
+// A console started on plain pipes: `in` is written by the test, `out` read by it.
+struct PipedConsole {
+    pid_t pid = 0;
+    int in = -1;
+    int out = -1;
+};
+
+PipedConsole spawnConsole(bool nonBlockingOutput) {
     int in[2];
     int out[2];
-    ASSERT_EQ(::pipe(in), 0);
-    ASSERT_EQ(::pipe(out), 0);
-    ASSERT_EQ(::fcntl(out[1], F_SETFL, ::fcntl(out[1], F_GETFL) | O_NONBLOCK), 0);
+    if (::pipe(in) != 0 || ::pipe(out) != 0)
+        return {};
+    if (nonBlockingOutput)
+        ::fcntl(out[1], F_SETFL, ::fcntl(out[1], F_GETFL) | O_NONBLOCK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
@@ -162,7 +175,22 @@ TEST(Console, NonBlockingOutputLosesNoAnswer) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
-    ASSERT_EQ(spawned, 0);
+    if (spawned != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return {};
+    }
+    return {pid, in[1], out[0]};
+}
+
+// A parent may hand the console a non-blocking output pipe. Answers that do not fit while the
+// reader is slow must wait for room, not be dropped.
+TEST(Console, NonBlockingOutputLosesNoAnswer) {
+    const PipedConsole console = spawnConsole(true);
+    ASSERT_NE(console.pid, 0);
+    const pid_t pid = console.pid;
+    const int in[2] = {-1, console.in};
+    const int out[2] = {console.out, -1};
 
     // About 50 KB of requests (less than the input pipe holds) ask for about 100 KB of answers
     // (more than the output pipe holds).
@@ -201,6 +229,48 @@ TEST(Console, NonBlockingOutputLosesNoAnswer) {
         ASSERT_EQ(answer["id"], i + 1) << lines[i].toStdString();
         ASSERT_TRUE(answer["error"].toString().contains("NoSuch"));
     }
+}
+
+// A writer that pipes requests faster than they are answered waits: while one request runs, the
+// console reads only a bounded queue ahead, however much is offered.
+TEST(Console, AFasterWriterWaitsInsteadOfFillingMemory) {
+    const PipedConsole console = spawnConsole(false);
+    ASSERT_NE(console.pid, 0);
+    const std::string first = R"({"id": 1, "op": "browserWindow"})"
+                              "\n";
+    ASSERT_EQ(::write(console.in, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    char answer[4096];
+    ASSERT_GT(::read(console.out, answer, sizeof answer), 0);  // the console is up
+
+    const std::string hold = R"({"id": 2, "op": "wait", "args": [120000]})"
+                             "\n";
+    ASSERT_EQ(::write(console.in, hold.data(), hold.size()), static_cast<ssize_t>(hold.size()));
+    ASSERT_EQ(::fcntl(console.in, F_SETFL, ::fcntl(console.in, F_GETFL) | O_NONBLOCK), 0);
+    std::string flood;
+    for (int i = 0; i < 4096; ++i)
+        flood += R"({"id": 3, "op": "NoSuch"})"
+                 "\n";
+    const std::size_t offered = std::size_t{16} << 20;
+    std::size_t accepted = 0;
+    // Until all is taken, or the pipe has taken nothing for two seconds on end.
+    while (accepted < offered) {
+        const std::size_t at = accepted % flood.size();
+        const ssize_t n = ::write(console.in, flood.data() + at, flood.size() - at);
+        if (n > 0) {
+            accepted += static_cast<std::size_t>(n);
+            continue;
+        }
+        ASSERT_EQ(errno, EAGAIN);
+        pollfd room{console.in, POLLOUT, 0};
+        if (::poll(&room, 1, 2000) == 0)
+            break;
+    }
+    ::kill(console.pid, SIGKILL);
+    ::waitpid(console.pid, nullptr, 0);
+    ::close(console.in);
+    ::close(console.out);
+    // The pipe, one read of 64 KiB and the reader's 1 MiB budget.
+    EXPECT_LT(accepted, std::size_t{4} << 20) << "of " << offered << " bytes offered";
 }
 
 // Input the reader must survive: one line over the 16 MiB cap gets an error and the next line is
@@ -256,6 +326,163 @@ TEST(Console, DialogStormDoesNotStallTheConsole) {
     EXPECT_LT(clock.elapsed(), 50000);
     EXPECT_EQ(errors.count("page alert: again\n"), 3) << errors.left(2000).toStdString();
     EXPECT_EQ(errors.count("page blocked: again\n"), 1);
+}
+
+// Every operation that takes a number, given extreme ones in each: the console answers each call
+// and is still there after a pause (a box asked of the engine at its full size crashed it half a
+// second after the answer).
+TEST(Console, ExtremeNumbersInEveryOperationLeaveTheConsoleRunning) {
+    test::LoopbackServer server;
+    server.route("/all.html",
+                 test::Response{200, "text/html; charset=utf-8",
+                                "<title>all</title><form name=\"f\"><input id=\"qq\" name=\"qq\">"
+                                "<select name=\"s\"><option>a</option></select>"
+                                "<input type=\"radio\" name=\"r\"><input type=\"checkbox\" "
+                                "name=\"c\"></form><a href=\"#\">l</a><iframe name=\"fr\" "
+                                "srcdoc=\"x\"></iframe>"});
+    QProcess console;
+    console.start(QUELVO_CONSOLE, {});
+    ASSERT_TRUE(console.waitForStarted(10000));
+    int id = 0;
+    const auto ask = [&](const std::string& op, const std::string& args) {
+        const std::string line = R"({"id": )" + std::to_string(++id) + R"(, "op": ")" + op +
+                                 R"(", "args": [)" + args + "]}\n";
+        console.write(QByteArray::fromStdString(line));
+        return nextAnswer(console);
+    };
+    ASSERT_EQ(ask("load", "\"" + server.url("/all.html") + "\"")["result"], true);
+    const std::string window = std::to_string(ask("browserWindow", "")["result"].toInteger());
+
+    // N stands for the number; each line is one operation and its arguments.
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"ShowPopup", R"(N, N, N, N, "<b>x</b>", N, N, N)"},
+        {"ShowPopup", R"(0, 0, N, N, "x")"},
+        {"ClickLink", R"("l", N)"},
+        {"ClickButton", R"("b", N)"},
+        {"SetFieldValue", R"("qq", N, "x")"},
+        {"GetFieldValue", R"("qq", N)"},
+        {"GetElement", R"("qq", N)"},
+        {"GetSelectedText", "N"},
+        {"ElementAtPoint", "N, N"},
+        {"GetFrame", R"("fr", N)"},
+        {"GetFrameElement", R"("fr", N)"},
+        {"GetForm", R"("f", N)"},
+        {"ColorToHtml", "N"},
+        {"FindBrowserWindow", "N"},
+        {"GetWindowClassName", "N"},
+        {"GetWindowDocument", "N"},
+        {"DocumentFromWindow", "N, null"},
+        {"InspectPage", "N"},
+        {"SubmitForm", R"("f", N)"},
+    };
+    const std::vector<std::string> groupCalls = {"IsChecked", "Check", "Uncheck", "GetValue"};
+    const std::vector<std::string> selectCalls = {"GetOptionText", "GetOptionValue",
+                                                  "SetSelectedIndex"};
+    for (const char* n : {"2147483647", "-2147483648", "4294967295", "40000", "16384", "-1"}) {
+        SCOPED_TRACE(n);
+        const auto withN = [&](std::string args) {
+            for (std::size_t at; (at = args.find('N')) != std::string::npos;)
+                args.replace(at, 1, n);
+            return args;
+        };
+        ASSERT_EQ(ask("Bind", "null, " + window)["result"], true);
+        for (const auto& [op, args] : calls) {
+            const QJsonObject answer = ask(op, withN(args));
+            ASSERT_FALSE(answer.isEmpty()) << op << " ended the console";
+            EXPECT_FALSE(answer.contains("error"))
+                << op << ": " << answer["error"].toString().toStdString();
+        }
+        std::vector<std::string> objects;
+        for (const char* getter : {"GetRadioGroup", "GetCheckboxGroup"}) {
+            const QJsonObject group = ask(getter, getter[3] == 'R' ? R"("r")" : R"("c")");
+            const std::string name = group["result"].toObject()["object"].toString().toStdString();
+            for (const std::string& method : groupCalls)
+                ASSERT_FALSE(ask(name + "." + method, n).isEmpty()) << method;
+        }
+        const std::string box = ask("GetSelectBox", R"("s", 0)")["result"]
+                                    .toObject()["object"]
+                                    .toString()
+                                    .toStdString();
+        for (const std::string& method : selectCalls)
+            ASSERT_FALSE(ask(box + "." + method, n).isEmpty()) << method;
+        ASSERT_FALSE(ask(box + ".SetOptionText", std::string(n) + R"(, "t")").isEmpty());
+        ASSERT_FALSE(ask(box + ".SetOptionValue", std::string(n) + R"(, "t")").isEmpty());
+        ASSERT_FALSE(ask("Bind", "null, " + withN("N")).isEmpty());
+
+        // A fault may strike after the answer: the next request comes after a pause.
+        ASSERT_EQ(ask("wait", "500")["result"], true);
+        ASSERT_EQ(ask("load", "\"" + server.url("/all.html") + "\"")["result"], true);
+    }
+    console.write("{\"id\": 0, \"op\": \"quit\"}\n");
+    ASSERT_TRUE(console.waitForFinished(30000));
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 0);
+}
+
+// The renderer processes below `pid`: the engine forks them from its zygote, a child of `pid`,
+// and they keep its command line; every process further down than a child is one.
+std::vector<pid_t> renderersBelow(pid_t pid) {
+    std::map<pid_t, pid_t> parents;
+    for (const QFileInfo& entry : QDir("/proc").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t child = entry.fileName().toInt(&number);
+        QFile stat(entry.filePath() + "/stat");
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents[child] = fields[1].toInt();
+    }
+    std::vector<pid_t> renderers;
+    for (const auto& [child, parent] : parents) {
+        if (parent == pid)
+            continue;
+        pid_t up = parent;
+        while (up > 1 && up != pid && parents.count(up))
+            up = parents[up];
+        if (up == pid)
+            renderers.push_back(child);
+    }
+    return renderers;
+}
+
+// Killing the renderer (as a crash or the out-of-memory killer would) and sending the next request
+// at once: a load works and so does the binding after it; a Bind with no load finds the page
+// loaded again. Each round kills anew, since the death can meet a request at any moment.
+TEST(Console, RequestsRightAfterTheRendererDiesGetAWorkingPage) {
+    test::LoopbackServer server(test::fixturesDir("webpage"));
+    const std::string url = server.url("/make.html");
+    QProcess console;
+    console.start(QUELVO_CONSOLE, {});
+    ASSERT_TRUE(console.waitForStarted(10000));
+    int id = 0;
+    const auto ask = [&](const std::string& op, const std::string& args) -> QJsonValue {
+        console.write(QByteArray::fromStdString(R"({"id": )" + std::to_string(++id) +
+                                                R"(, "op": ")" + op + R"(", "args": [)" + args +
+                                                "]}\n"));
+        return nextAnswer(console)["result"];
+    };
+    const std::string load = "\"" + url + "\"";
+    ASSERT_EQ(ask("load", load), true);
+    const std::string bind = "null, " + std::to_string(ask("browserWindow", "").toInteger());
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<pid_t> renderers =
+            renderersBelow(static_cast<pid_t>(console.processId()));
+        ASSERT_FALSE(renderers.empty());
+        for (pid_t renderer : renderers)
+            ::kill(renderer, SIGKILL);
+        if (round % 2 == 0) {
+            EXPECT_EQ(ask("load", load), true);
+        }
+        EXPECT_EQ(ask("Bind", bind), true);
+        EXPECT_EQ(ask("SetFieldValue", R"("qq", 0, "12345")"), true);
+        EXPECT_EQ(ask("GetFieldValue", R"("qq", 0)"), "12345");
+    }
+    console.write("{\"id\": 0, \"op\": \"quit\"}\n");
+    ASSERT_TRUE(console.waitForFinished(30000));
+    EXPECT_EQ(console.exitCode(), 0);
 }
 
 // A page's dialog and log texts are the page's to choose: a line break in them must not end the

@@ -52,6 +52,24 @@ TEST(LineReaderTest, SplitsLinesAndMarksThoseOverTheCap) {
     }
 }
 
+// The owner stops reading while the reader is full; taking lines makes room again, and an
+// over-long line costs no more than an empty one.
+TEST(LineReaderTest, FullOnceTheWaitingLinesUseTheBudget) {
+    LineReader reader(8);
+    const qsizetype lineCost = 3 + LineReader::kLineCost;  // "abc"
+    const qsizetype fits = (LineReader::kQueueBudget + lineCost - 1) / lineCost;
+    for (qsizetype i = 0; i + 1 < fits; ++i)
+        reader.append("abc\n", 4);
+    EXPECT_FALSE(reader.full());
+    reader.append("abc\n", 4);
+    EXPECT_TRUE(reader.full());
+    reader.append("123456789012\n", 13);  // over the cap of 8: kept as a mark only
+    EXPECT_TRUE(reader.full());
+    ASSERT_TRUE(reader.next());
+    ASSERT_TRUE(reader.next());
+    EXPECT_FALSE(reader.full());
+}
+
 // Quadratic splitting (searching from the start, or moving every later byte up, for each line)
 // takes hours on these inputs; linear splitting takes well under a second. The bound only
 // separates the two.

@@ -225,9 +225,11 @@ TEST(FetchTest, ConnectTimeOutEndsAConnectThatIsNeverAnswered) {
     close(listener);
 }
 
-TEST(FetchTest, ReadBreakingOffPartWayGivesTheBytesReadSoFar) {
+// Part of a body is no body: a cut-off picture passed on would be shown and saved as finished.
+TEST(FetchTest, TransferThatIsNotWholeGivesEmptyBytes) {
     const std::string part(300, 'p');
     const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     FetchOptions options;
     options.stallTimeoutMs = 1000;
     struct Case {
@@ -236,14 +238,21 @@ TEST(FetchTest, ReadBreakingOffPartWayGivesTheBytesReadSoFar) {
     } cases[] = {
         {"closed after 300 of 1000 bytes", {head + part}},
         {"silent after 300 of 1000 bytes", {head + part, 0, true}},
+        {"closed inside a chunk", {chunked + "3e8\r\n" + part}},
+        {"closed before the last chunk", {chunked + "12c\r\n" + part + "\r\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RawServer server(always(c.reply));
         Stopwatch watch;
-        EXPECT_EQ(fetch(address(server.url("/bg/1.gif")), options), part);
+        EXPECT_EQ(fetch(address(server.url("/bg/1.gif")), options), "");
         EXPECT_LT(watch.ms(), 10000);
     }
+    // The same bytes with a length that matches, or none and the close as the end, are whole.
+    RawServer whole(always({"HTTP/1.0 200 OK\r\nContent-Length: 300\r\n\r\n" + part}));
+    EXPECT_EQ(fetch(address(whole.url("/bg/1.gif")), options), part);
+    RawServer closeEnds(always({"HTTP/1.0 200 OK\r\n\r\n" + part}));
+    EXPECT_EQ(fetch(address(closeEnds.url("/bg/1.gif")), options), part);
 }
 
 TEST(FetchTest, ServerThatNeverAnswersIsLeftAfterTheStallTimeOut) {
@@ -337,7 +346,7 @@ TEST(FetchTest, ProxyEnvironmentIsIgnored) {
 }
 
 // A server that trickles two bytes a second never stalls: the total deadline ends the fetch, with
-// the bytes read so far.
+// nothing, since the body is not whole.
 TEST(FetchTest, TricklingServerIsLeftAtTheTotalDeadline) {
     const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n";
     RawReply reply{head};
@@ -354,9 +363,7 @@ TEST(FetchTest, TricklingServerIsLeftAtTheTotalDeadline) {
 
     EXPECT_GE(elapsed, 2400);
     EXPECT_LT(elapsed, 20000);
-    EXPECT_FALSE(body.empty());
-    EXPECT_LT(body.size(), reply.rest.size());
-    EXPECT_EQ(body, std::string(body.size(), 't'));
+    EXPECT_EQ(body, "");
 }
 
 // The handle is kept from fetch to fetch; what one fetch set must not stay for the next.

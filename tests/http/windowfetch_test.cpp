@@ -68,8 +68,7 @@ TEST_F(WindowFetchTest, TricklingServerEndsAtTheDeadlineWhileTheWindowRepaints) 
 
     EXPECT_GE(elapsed, 2400);
     EXPECT_LT(elapsed, 20000);
-    EXPECT_FALSE(body.empty());
-    EXPECT_EQ(body, std::string(body.size(), 't'));
+    EXPECT_EQ(body, "") << "a body the deadline cut off is no body";
     EXPECT_GE(m_window.paints - paintsBefore, 5) << "the window did not repaint during the fetch";
 }
 

@@ -130,6 +130,9 @@ TEST(PictureBoxTest, BytesThatAreNoKnownPictureShowNothingAndAreKept) {
         {"PNG behind one byte", " " + png},
         {"GIF header only", gif.substr(0, 13)},
         {"GIF cut in its first frame", gif.substr(0, 40)},
+        {"GIF with its first frame only", gif.substr(0, gif.size() * 3 / 5)},
+        {"GIF cut in its last frame", gif.substr(0, gif.size() - 4)},
+        {"GIF without its trailer", gif.substr(0, gif.size() - 1)},
         {"BMP magic and garbage", "BM" + garbage},
         {"JPEG magic and garbage", "\xFF\xD8\xFF" + garbage},
         {"icon header and garbage", std::string("\0\0\1\0", 4) + garbage},
@@ -153,6 +156,35 @@ TEST(PictureBoxTest, BytesThatAreNoKnownPictureShowNothingAndAreKept) {
             EXPECT_EQ(box.pictureBytes(), c.bytes);
             EXPECT_EQ(shot(box), nothing);
         }
+    }
+}
+
+// Every frame is drawn on the whole canvas while a GIF plays: a huge canvas, thousands of frames
+// or many frames on a big canvas would keep a core busy, so the box refuses them; up to the
+// bounds it shows them.
+TEST(PictureBoxTest, GifsTooCostlyToPlayAreRefused) {
+    const struct {
+        const char* name;
+        QSize canvas;
+        int frames;
+        QSize frame;
+        bool shown;
+    } cases[] = {
+        {"2,000 frames on a 4,000 x 4,000 canvas", {4000, 4000}, 2000, {1, 1}, false},
+        {"2,000 frames", {16, 16}, 2000, {16, 16}, false},
+        {"a frame of 48 MB on a small canvas", {16, 16}, 1, {4000, 3000}, false},
+        {"600 frames on a 1,024 x 1,024 canvas", {1024, 1024}, 600, {8, 8}, false},
+        {"1,000 frames on 64 x 64", {64, 64}, 1000, {64, 64}, true},
+        {"32 frames on a 1,024 x 1,024 canvas", {1024, 1024}, 32, {8, 8}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string gif = test::makeCostlyGif(c.canvas, c.frames, c.frame);
+        PictureBox box;
+        box.setPictureBytes(gif);
+        EXPECT_EQ(box.hasPicture(), c.shown);
+        EXPECT_EQ(box.movie() != nullptr, c.shown);
+        EXPECT_EQ(box.pictureBytes(), gif);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quelvo::test {
@@ -88,6 +89,35 @@ bool nearColour(QRgb a, QRgb b, int tolerance) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance &&
            std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+}  // namespace quelvo::test
+
+namespace quelvo::test {
+
+std::string makeCostlyGif(QSize canvas, int frames, QSize frame) {
+    std::string out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, appendToString, &error);
+    if (!gif) {
+        ADD_FAILURE() << "EGifOpen: " << GifErrorString(error);
+        return {};
+    }
+    GifColorType entries[2] = {{0, 0, 0}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, entries);
+    EGifSetGifVersion(gif, true);
+    bool ok = EGifPutScreenDesc(gif, canvas.width(), canvas.height(), 1, 0, map) == GIF_OK;
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.width()));
+    for (int f = 0; ok && f < frames; ++f) {
+        std::fill(line.begin(), line.end(), static_cast<GifPixelType>(f % 2));
+        ok = EGifPutImageDesc(gif, 0, 0, frame.width(), frame.height(), false, nullptr) == GIF_OK;
+        for (int y = 0; ok && y < frame.height(); ++y)
+            ok = EGifPutLine(gif, line.data(), frame.width()) == GIF_OK;
+    }
+    EXPECT_TRUE(ok) << GifErrorString(gif->Error);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
 }
 
 }  // namespace quelvo::test

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QStringList>
 
 #include <string>
@@ -20,6 +21,10 @@ std::string ppmToPcx(const QImage& image, const QStringList& arguments = {});
 // count), `delayCs` hundredths of a second each; more than one frame loops forever.
 std::string makeGif(int width, int height, const std::vector<QRgb>& colours,
                     const std::vector<std::vector<unsigned char>>& frames, int delayCs = 10);
+
+// A GIF89a whose canvas is `canvas` and whose `frames` frames are each `frame` in size at its top
+// left corner, filled with one of two colours in turn: a cheap picture of any playing cost.
+std::string makeCostlyGif(QSize canvas, int frames, QSize frame);
 
 // Whether each channel of `a` is within `tolerance` of `b`'s.
 bool nearColour(QRgb a, QRgb b, int tolerance = 0);

@@ -1,7 +1,10 @@
 // The popup box: its style, content and place, hiding it, and colour texts.
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QWebEngineView>
+
+#include <climits>
 
 #include <memory>
 #include <optional>
@@ -201,6 +204,32 @@ TEST_F(PopupTest, HidePopupHidesAndASecondHideChangesNothing) {
 
     WebPage unbound;
     EXPECT_TRUE(unbound.ShowPopup(0, 0, 50, 50, "x"_t).empty());
+}
+
+// The engine backs a box with a surface of its whole size: sizes past the screen (4 TB asked for
+// at INT_MAX a side) are cut to the screen's, and far places stay within a screen of it.
+TEST_F(PopupTest, SizesAndPlacesAreBoundedByTheScreen) {
+    const QSize screen = m_browser->screen()->virtualSize();
+    const QPoint origin = m_browser->view()->pos();
+    struct Case {
+        int x, y, width, height;
+        QRect expected;
+    } cases[] = {
+        {0, 0, INT_MAX, INT_MAX, QRect(QPoint(0, 0), screen)},
+        {INT_MIN, INT_MAX, 40000, 40000,
+         QRect(-screen.width(), screen.height(), screen.width(), screen.height())},
+        {5, 6, INT_MIN, -1, QRect(5, 6, 0, 0)},
+        {-3, -4, 100, 50, QRect(-3, -4, 100, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height);
+        dom::Ref popup = page.ShowPopup(c.x, c.y, c.width, c.height, "x"_t, INT_MAX, INT_MAX);
+        ASSERT_TRUE(open(popup));
+        QList<QWebEngineView*> shown = shownBoxes();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.front()->geometry().translated(-origin), c.expected);
+        page.HidePopup(popup);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -24,6 +26,7 @@
 #include "app/makingwindow.h"
 #include "app/siteaddresses.h"
 #include "appfixture.h"
+#include "http/rawserver.h"
 #include "platform/browser/automationpage.h"
 #include "platform/browser/browsercontrol.h"
 #include "platform/files/files.h"
@@ -371,6 +374,46 @@ INSTANTIATE_TEST_SUITE_P(Making, BadPictureTest,
                                                std::string("GIF89a\x01\x00\x01\x00", 10)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+enum class Cut { FirstFifth, HalfOfDeclaredLength };
+
+class CutPictureTest : public MakingTest, public ::testing::WithParamInterface<Cut> {};
+
+// An image server that sends part of the finished picture: as a whole answer of its first fifth,
+// or with the full length declared and the connection closed after half. Neither is shown or
+// offered for saving.
+TEST_P(CutPictureTest, MakeSaysNotReadyAndSavesNothing) {
+    shortenWaits();
+    const std::string picture = siteBytes("img/pifu/bg20.gif");
+    test::LoopbackServer whole;
+    whole.route("/bg/" + m_qq + ".gif",
+                test::Response{200, "image/gif", picture.substr(0, picture.size() / 5)});
+    test::RawServer cut([&](const std::string&) {
+        return test::RawReply{"HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: " +
+                              std::to_string(picture.size()) + "\r\n\r\n" +
+                              picture.substr(0, picture.size() / 2)};
+    });
+    useSites({siteBase(), GetParam() == Cut::FirstFifth ? whole.url("/") : cut.url("/")});
+    MakingWindow* window = openMakingOn(20);
+
+    window->makeButton()->click();
+    EXPECT_EQ(m_dialogs.count(test::kWaitText), 1);
+    ASSERT_EQ(m_dialogs.seen.back().text, test::kNotReadyText);
+    EXPECT_EQ(m_dialogs.count(test::kReadyText), 0);
+    EXPECT_FALSE(window->pictureBox()->hasPicture());
+    EXPECT_TRUE(window->pictureBox()->pictureBytes().empty());
+    EXPECT_FALSE(window->saveButton()->isEnabled());
+    window->saveButton()->click();
+    std::string saved;
+    EXPECT_FALSE(readDesktopFile(saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(Making, CutPictureTest,
+                         ::testing::Values(Cut::FirstFifth, Cut::HalfOfDeclaredLength),
+                         [](const auto& info) {
+                             return info.param == Cut::FirstFifth ? "FirstFifth"
+                                                                  : "HalfOfDeclaredLength";
+                         });
+
 // A later make that gets no picture leaves the earlier picture and the save button as they were.
 TEST_F(MakingTest, FailedMakeKeepsTheEarlierPicture) {
     MakingWindow* window = openMakingOn(5);
@@ -426,6 +469,86 @@ TEST_F(MakingTest, SiteThatNeverAnswersDoesNotFreezeTheWindows) {
     ASSERT_FALSE(m_dialogs.seen.empty());
     EXPECT_EQ(m_dialogs.seen.back().text, test::kNotReadyText);
     EXPECT_FALSE(window->saveButton()->isEnabled());
+}
+
+// A template page whose renderer is busy most of the time, so that each field write waits its
+// turn; it tells its console once the first field holds a value.
+std::string slowTemplatePage() {
+    std::string page = "<!DOCTYPE html><meta charset=\"utf-8\"><title>slow</title><form>";
+    for (const char* id : MakingWindow::fieldIds())
+        page += std::string("<input id=\"") + id + "\" name=\"" + id + "\">";
+    page +=
+        "<input type=\"button\" name=\"btnmake\" value=\"make\"></form><script>"
+        "var told = false;"
+        "setInterval(function () {"
+        "  if (!told && document.getElementById('qq').value) { told = true; "
+        "console.log('first field written'); }"
+        "  var start = Date.now(); while (Date.now() - start < 40) {}"
+        "}, 0);</script>";
+    return page;
+}
+
+// Closing the window while the make writes the fields: each write waits in an event loop in which
+// the close and the window's deferred deletion could run, and the make goes on using the window
+// afterwards. The window must outlive the make, every time.
+TEST_F(MakingTest, ClosingWhileTheFieldsAreWrittenNeverDeletesTheWindowUnderTheMake) {
+    test::LoopbackServer site;
+    site.route("/7.html", test::Response{200, "text/html; charset=utf-8", slowTemplatePage()});
+    useSites({site.url("/"), site.url("/")});
+    shortenWaits();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        MakingWindow* window = openMakingOn(7);
+        QPointer<MakingWindow> guarded(window);
+        bool making = false;
+        bool deletedDuringMake = false;
+        bool closedDuringWrites = false;
+        QObject::connect(window, &QObject::destroyed, [&] { deletedDuringMake = making; });
+        window->browser()->page()->setConsoleSink(
+            [&](int, const QString& message, int, const QString&) {
+                if (message == QStringLiteral("first field written") && guarded) {
+                    closedDuringWrites = true;
+                    guarded->close();
+                }
+            });
+        making = true;
+        window->makeButton()->click();
+        making = false;
+        EXPECT_TRUE(closedDuringWrites);
+        EXPECT_FALSE(deletedDuringMake) << "the window was deleted while its make still ran";
+        EXPECT_EQ(m_dialogs.count(test::kWaitText), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guarded.isNull());
+        EXPECT_EQ(MakingWindow::openWindow(), nullptr);
+        if (!guarded.isNull())
+            delete guarded.data();
+    }
+}
+
+// The hidden page's renderer killed (as a crash or the out-of-memory killer would): the next
+// press cannot make anything, and says so instead of doing nothing; the template page loads
+// again by itself, and the press after that makes the picture.
+TEST_F(MakingTest, AfterTheRendererDiesThePageLoadsAgainAndTheUserIsTold) {
+    MakingWindow* window = openMakingOn(5);
+    AutomationPage* page = window->browser()->page();
+    const qint64 renderer = page->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+
+    window->makeButton()->click();
+    EXPECT_EQ(m_dialogs.texts(), std::vector<std::string>{test::kPageNotReadyText});
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return page->hasDocument() && !window->browser()->rendererLost() &&
+                   page->url().path() == QStringLiteral("/5.html");
+        },
+        20000));
+    EXPECT_NE(page->renderProcessPid(), renderer);
+
+    m_dialogs.seen.clear();
+    window->makeButton()->click();
+    EXPECT_EQ(m_dialogs.count(test::kReadyText), 1);
+    EXPECT_TRUE(window->saveButton()->isEnabled());
 }
 
 // The window stays closable while a fetch waits on a server that never answers: closing it
