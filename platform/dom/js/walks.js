@@ -1,0 +1,152 @@
+// Walks decided in the page: find the first item of a collection that matches a key, then click
+// it or hand it over, in the same task, so the element acted on is the very one whose members
+// matched.
+//
+// Runs in the isolated world before the bridge, which calls install with its member access.
+(function installWalks(global) {
+    'use strict';
+    if (global.__quelvoWalks) return;
+
+    // What the native text type (GB18030) cannot hold becomes "?" there: an unpaired surrogate,
+    // and the private-use code points the system's tables leave unmapped. A text is compared as
+    // the native side would hold it.
+    const lossy = /[\uD800-\uDFFF\uE78D-\uE796\uE816-\uE818\uE81E\uE826\uE82B\uE82C\uE831\uE832\uE83B\uE843\uE854\uE855\uE864]/;
+    const unmapped = /[\uE78D-\uE796\uE816-\uE818\uE81E\uE826\uE82B\uE82C\uE831\uE832\uE83B\uE843\uE854\uE855\uE864]/;
+
+    function asStored(s) {
+        if (!lossy.test(s)) return s;
+        let out = '';
+        for (let i = 0; i < s.length; i++) {
+            const c = s.charCodeAt(i);
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.length) {
+                const d = s.charCodeAt(i + 1);
+                if (d >= 0xDC00 && d <= 0xDFFF) {
+                    out += s.substr(i, 2);
+                    i++;
+                    continue;
+                }
+            }
+            out += (c >= 0xD800 && c <= 0xDFFF) || unmapped.test(s[i]) ? '?' : s[i];
+        }
+        return out;
+    }
+
+    // A number as the native side writes one: "%.15g".
+    function numberText(d) {
+        if (!Number.isFinite(d)) return '0';
+        if (d === 0) return Object.is(d, -0) ? '-0' : '0';
+        const parts = d.toExponential(14).split('e');
+        const exp = Number(parts[1]);
+        if (exp < -4 || exp >= 15) {
+            const e = Math.abs(exp);
+            return parts[0].replace(/\.?0+$/, '') + 'e' + (exp < 0 ? '-' : '+') + (e < 10 ? '0' : '') + e;
+        }
+        const digits = parts[0].replace('-', '').replace('.', '');
+        const fixed = exp >= 0
+            ? digits.slice(0, exp + 1) + '.' + digits.slice(exp + 1)
+            : '0.' + '0'.repeat(-exp - 1) + digits;
+        return (d < 0 ? '-' : '') + fixed.replace(/\.?0+$/, '');
+    }
+
+    // Lowers A-Z only: other letters, and so the length, stay as they are.
+    function asciiLower(s) {
+        return /[A-Z]/.test(s) ? s.replace(/[A-Z]+/g, (m) => m.toLowerCase()) : s;
+    }
+
+    const buttonTypes = new Set(['submit', 'button', 'reset', 'image']);
+
+    function install(api) {
+        const { FAIL, isObject, rowPlan, getResolved, doGet, doCall, itemAccess } = api;
+
+        // A member's text as a single read gives it: texts as they are, booleans -1 and 0,
+        // numbers as the native side spells them, anything else (a failure included) empty.
+        function textOf(value) {
+            if (typeof value === 'string') return value;
+            if (typeof value === 'boolean') return value ? '-1' : '0';
+            if (typeof value === 'number') return numberText(value);
+            if (typeof value === 'bigint') return numberText(Number(value));
+            return '';
+        }
+
+        // Reads members of items, each member looked up once per prototype.
+        function readerOf(members) {
+            const plans = new Map();
+            return (el, m) => {
+                if (!isObject(el)) return '';
+                try {
+                    const plan = rowPlan(plans, el, members);
+                    const planned = plan && plan[m];
+                    const value = planned ? getResolved(el, planned, []) : doGet(el, members[m], []);
+                    return value === FAIL ? '' : textOf(value);
+                } catch (e) {
+                    return '';
+                }
+            };
+        }
+
+        // How an item's text is compared with the key: exact equality, ASCII-caseless equality,
+        // or ASCII-caseless containment (an empty key is in every text that is not empty).
+        function matcherOf(rule, key) {
+            const lowered = asciiLower(key);
+            if (rule === 'same') return (text) => asStored(text) === key;
+            if (rule === 'caseless') return (text) => asciiLower(asStored(text)) === lowered;
+            if (rule === 'contains') {
+                return (text) => text !== '' &&
+                    (key === '' || asciiLower(asStored(text)).indexOf(lowered) >= 0);
+            }
+            return null;
+        }
+
+        // walk(action, rule, key, member, types): action "click" or "find"; rule "at" (the key is
+        // a position from 1), "same", "caseless" or "contains" (the key is compared with the
+        // member); types "" (every item), "button" (inputs of the four button types) or "image".
+        // Items that are not of the types are neither compared nor counted. "find" gives the
+        // element or null, "click" clicks it and gives whether there was one.
+        function walk(collection, args) {
+            const action = String(args[0]);
+            const rule = String(args[1]);
+            const types = String(args[4] || '');
+            const n = collection.length >>> 0;
+            const at = itemAccess(collection);
+            const take = (i) => {
+                try { return at(i); } catch (e) { return null; }
+            };
+            let found = null;
+            if (rule === 'at' && types === '') {
+                const wanted = Number(args[2]);
+                if (wanted >= 1 && wanted <= n) found = take(wanted - 1);
+            } else {
+                const members = types === '' ? [] : ['type'];
+                if (rule !== 'at') members.push(String(args[3]));
+                const read = readerOf(members);
+                const wanted = rule === 'at' ? Number(args[2]) : 0;
+                const matches = rule === 'at' ? null : matcherOf(rule, String(args[2]));
+                if (rule !== 'at' && !matches) return action === 'click' ? false : null;
+                let seen = 0;
+                for (let i = 0; i < n; i++) {
+                    const el = take(i);
+                    if (!isObject(el)) continue;
+                    if (types !== '') {
+                        const type = asciiLower(asStored(read(el, 0)));
+                        if (types === 'image' ? type !== 'image' : !buttonTypes.has(type)) continue;
+                    }
+                    if (rule === 'at' ? ++seen === wanted : matches(read(el, members.length - 1))) {
+                        found = el;
+                        break;
+                    }
+                }
+            }
+            if (action !== 'click') return isObject(found) ? found : null;
+            if (!isObject(found)) return false;
+            try {
+                doCall(found, 'click', []);
+            } catch (e) { /* what the click does is the page's business */ }
+            return true;
+        }
+
+        api.collectionShims.__quelvowalk = { method: walk };
+        api.windowShims.__quelvowalk = { method: walk };
+    }
+
+    Object.defineProperty(global, '__quelvoWalks', { value: { install }, enumerable: false });
+})(window);
