@@ -108,6 +108,33 @@ TEST_F(InspectorTest, ValuesOfAnyContentAndKindAreReadAsASingleReadWould) {
     EXPECT_EQ(read("l2", "title"), "Home[第 2 个链接]");
 }
 
+// Marking a link rewrites its content, which re-creates a link nested in it: the new inner link
+// is the one marked, as it is the one the collection holds when its turn comes.
+TEST_F(InspectorTest, MarksInPageOrderSoARecreatedInnerLinkIsMarked) {
+    m_server.route(
+        "/nested.html",
+        test::Response{200, "text/html; charset=utf-8",
+                       "<!DOCTYPE html><meta charset=\"utf-8\"><title>nested</title>"
+                       "<a id=\"outer\" href=\"#o\">Outer </a><a id=\"after\" href=\"#a\">After</a>"
+                       "<script>const inner = document.createElement('a');"
+                       "inner.id = 'inner'; inner.href = '#i'; inner.textContent = 'Inner';"
+                       "document.getElementById('outer').appendChild(inner);</script>"});
+    ASSERT_TRUE(load("nested.html"));
+    doc = document();
+    dom::Ref oldInner = byId(doc, "inner");
+    ASSERT_EQ(dom::getText(oldInner, "innerText").toUtf8(), "Inner");
+    page.InspectPage(m_browser->documentWindow());
+    // The element that was there before the outer link's rewrite is out of the page, unmarked.
+    EXPECT_FALSE(dom::getText(oldInner, "isConnected").empty());
+    EXPECT_EQ(dom::getNumber(oldInner, "isConnected"), 0.0);
+    EXPECT_EQ(read("inner", "title"), "[第 2 个链接]");
+    EXPECT_EQ(read("inner", "innerText"), "Inner[链接2]");
+    EXPECT_EQ(read("outer", "title"), "[第 1 个链接]");
+    EXPECT_EQ(read("outer", "innerText"), "Outer Inner[链接2][链接1]");
+    EXPECT_EQ(read("after", "innerText"), "After[链接3]");
+    EXPECT_EQ(read("after", "title"), "[第 3 个链接]");
+}
+
 TEST_F(InspectorTest, WindowThatIsNoDocumentWindowChangesNothing) {
     // The page's host window is not the document window itself, and no search is made below it.
     const std::string before =

@@ -1,6 +1,6 @@
 // Walks decided in the page: find the first item of a collection that matches a key, then click
 // it or hand it over, in the same task, so the element acted on is the very one whose members
-// matched.
+// matched; and the inspector's marking pass, each element read and marked before the next.
 //
 // Runs in the isolated world before the bridge, which calls install with its member access.
 (function installWalks(global) {
@@ -56,7 +56,7 @@
     const buttonTypes = new Set(['submit', 'button', 'reset', 'image']);
 
     function install(api) {
-        const { FAIL, isObject, rowPlan, getResolved, doGet, doCall, itemAccess } = api;
+        const { FAIL, isObject, rowPlan, getResolved, doGet, doPut, doCall, itemAccess } = api;
 
         // A member's text as a single read gives it: texts as they are, booleans -1 and 0,
         // numbers as the native side spells them, anything else (a failure included) empty.
@@ -144,8 +144,47 @@
             return true;
         }
 
+        // mark(tag, type, content, start, end, titleStart, titleEnd): one inspector pass. The
+        // collection's length is read once; each element is taken, read and written before the
+        // next, so an element a write re-created is the one marked. With a type, only inputs of
+        // that exact type count ("text" also takes an empty one) and are numbered among
+        // themselves; without, every element is numbered by its position. Gives the number marked.
+        function mark(doc, args) {
+            const [tag, type, content, start, end, titleStart, titleEnd] = args.map(String);
+            const elements = doGet(doc, 'getElementsByTagName', [tag]);
+            if (!isObject(elements)) return 0;
+            const n = elements.length >>> 0;
+            const at = itemAccess(elements);
+            const members = [];
+            if (type) members.push('type');
+            if (content) members.push(content);
+            members.push('title');
+            const read = readerOf(members);
+            const write = (el, member, value) => {
+                try { doPut(el, member, value); } catch (e) { /* refused: left as it was */ }
+            };
+            let matches = 0;
+            for (let i = 0; i < n; i++) {
+                let el = null;
+                try { el = at(i); } catch (e) { el = null; }
+                let m = 0;
+                let number = i + 1;
+                if (type) {
+                    const read0 = read(el, m++);
+                    if (read0 !== type && !(read0 === '' && type === 'text')) continue;
+                    number = ++matches;
+                }
+                if (!isObject(el)) continue;
+                const digits = String(number);
+                if (content) write(el, content, read(el, m++) + start + digits + end);
+                write(el, 'title', read(el, m) + titleStart + digits + titleEnd);
+            }
+            return type ? matches : n;
+        }
+
         api.collectionShims.__quelvowalk = { method: walk };
         api.windowShims.__quelvowalk = { method: walk };
+        api.documentShims.__quelvomark = { method: mark };
     }
 
     Object.defineProperty(global, '__quelvoWalks', { value: { install }, enumerable: false });
