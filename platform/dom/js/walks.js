@@ -144,17 +144,66 @@
             return true;
         }
 
+        // Whether getElementsByTagName(tag) of the element's document holds the element: in an
+        // HTML document an HTML element's qualified name is compared with the lowered tag, any
+        // other element's with the tag as it is.
+        function tagMatcher(doc, tag) {
+            const htmlDocument = doc.createElement('A').localName === 'a';
+            const lowered = asciiLower(tag);
+            return (el) => {
+                const name = el.prefix ? el.prefix + ':' + el.localName : el.localName;
+                if (htmlDocument && el.namespaceURI === 'http://www.w3.org/1999/xhtml')
+                    return name === lowered;
+                return name === tag;
+            };
+        }
+
+        // The live collection's next item without asking it: once a write changed the document,
+        // asking `item` makes the browser count from the first element again, which made a pass
+        // over 2,000 links take seconds. When everything the marks changed lies inside the
+        // element just marked, which was item i - 1, item i is the first element of the tag that
+        // follows it in document order (its own descendants first). Anything else that changed,
+        // a page script's doing for one, sends the walk back to the collection.
+        function nextItemOf(doc, elements, tag) {
+            const at = itemAccess(elements);
+            const isItem = tagMatcher(doc, tag);
+            const walker = doc.createTreeWalker(doc, 1 /* elements */);
+            const changes = new MutationObserver(() => {});
+            changes.observe(doc, { childList: true, subtree: true });
+            const onlyInside = (el) => {
+                const records = changes.takeRecords();
+                for (let r = 0; r < records.length; r++) {
+                    if (!el.contains(records[r].target)) return false;
+                }
+                return el.isConnected && el.ownerDocument === doc;
+            };
+            return {
+                take(i, previous) {
+                    if (previous && onlyInside(previous)) {
+                        walker.currentNode = previous;
+                        for (let el = walker.nextNode(); el; el = walker.nextNode()) {
+                            if (isItem(el)) return el;
+                        }
+                        return null;
+                    }
+                    changes.takeRecords();
+                    try { return at(i); } catch (e) { return null; }
+                },
+                done() { changes.disconnect(); },
+            };
+        }
+
         // mark(tag, type, content, start, end, titleStart, titleEnd): one inspector pass. The
         // collection's length is read once; each element is taken, read and written before the
-        // next, so an element a write re-created is the one marked. With a type, only inputs of
-        // that exact type count ("text" also takes an empty one) and are numbered among
+        // next, so an element that a write re-created is the one marked. With a type, only inputs
+        // of that exact type count ("text" also takes an empty one) and are numbered among
         // themselves; without, every element is numbered by its position. Gives the number marked.
         function mark(doc, args) {
             const [tag, type, content, start, end, titleStart, titleEnd] = args.map(String);
             const elements = doGet(doc, 'getElementsByTagName', [tag]);
             if (!isObject(elements)) return 0;
             const n = elements.length >>> 0;
-            const at = itemAccess(elements);
+            if (n === 0) return 0;
             const members = [];
             if (type) members.push('type');
             if (content) members.push(content);
@@ -163,21 +212,27 @@
             const write = (el, member, value) => {
                 try { doPut(el, member, value); } catch (e) { /* refused: left as it was */ }
             };
+            const items = nextItemOf(doc, elements, tag);
             let matches = 0;
-            for (let i = 0; i < n; i++) {
-                let el = null;
-                try { el = at(i); } catch (e) { el = null; }
-                let m = 0;
-                let number = i + 1;
-                if (type) {
-                    const read0 = read(el, m++);
-                    if (read0 !== type && !(read0 === '' && type === 'text')) continue;
-                    number = ++matches;
+            let previous = null;
+            try {
+                for (let i = 0; i < n; i++) {
+                    const el = items.take(i, previous);
+                    previous = isObject(el) ? el : null;
+                    let m = 0;
+                    let number = i + 1;
+                    if (type) {
+                        const read0 = read(el, m++);
+                        if (read0 !== type && !(read0 === '' && type === 'text')) continue;
+                        number = ++matches;
+                    }
+                    if (!previous) continue;
+                    const digits = String(number);
+                    if (content) write(el, content, read(el, m++) + start + digits + end);
+                    write(el, 'title', read(el, m) + titleStart + digits + titleEnd);
                 }
-                if (!isObject(el)) continue;
-                const digits = String(number);
-                if (content) write(el, content, read(el, m++) + start + digits + end);
-                write(el, 'title', read(el, m) + titleStart + digits + titleEnd);
+            } finally {
+                items.done();
             }
             return type ? matches : n;
         }
