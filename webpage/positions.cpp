@@ -118,17 +118,22 @@ bool isWholeText(const Text& key) {
 
 std::optional<dom::Args> walkArgs(const char* action, const WalkRule& rule) {
     static constexpr const char* kTypes[] = {"", "button", "image"};
+    static constexpr const char* kRules[] = {"same", "caseless", "contains"};
     const Text types(kTypes[static_cast<int>(rule.types)]);
+    dom::Args args;
     if (!rule.member) {
         if (rule.position < 1)
             return std::nullopt;
-        return dom::Args{Text(action), "at"_t, static_cast<double>(rule.position), Text(), types};
+        args = {Text(action), "at"_t, static_cast<double>(rule.position), Text(), types};
+    } else {
+        if (!isWholeText(rule.key))
+            return std::nullopt;
+        args = {Text(action), Text(kRules[static_cast<int>(rule.match)]), rule.key,
+                Text(rule.member), types};
     }
-    if (!isWholeText(rule.key))
-        return std::nullopt;
-    static constexpr const char* kRules[] = {"same", "caseless", "contains"};
-    return dom::Args{Text(action), Text(kRules[static_cast<int>(rule.match)]), rule.key,
-                     Text(rule.member), types};
+    if (rule.tag)
+        args.push_back(Text(rule.tag));
+    return args;
 }
 
 }  // namespace
@@ -146,10 +151,12 @@ bool clickItem(const dom::Ref& collection, const WalkRule& rule) {
     return clicked.kind() == dom::Value::Kind::Bool && std::get<bool>(clicked.variant());
 }
 
-dom::Ref findInCollection(const dom::Ref& collection, const Text& key, int mode, KeyMatch match) {
+dom::Ref findInCollection(const dom::Ref& collection, const Text& key, int mode, KeyMatch match,
+                          const char* tag) {
     if (mode < 0 || mode > 2)
         return dom::Ref();
     WalkRule rule;
+    rule.tag = tag;
     if (mode == 2) {
         rule.position = textToInteger(key);
     } else {

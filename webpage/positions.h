@@ -25,9 +25,11 @@ enum class KeyMatch { Exact, AsciiCaseless, Contains };
 enum class ItemTypes { All, Buttons, Pictures };
 
 // A walk decided in the page: the first item of `types` whose `member` matches `key`, or with no
-// member the item at `position` (from 1) among the items of `types`.
+// member the item at `position` (from 1) among the items of `types`. With a `tag`, only the items
+// whose tag name is that tag, letter case aside, count (as a collection's `tags` takes them).
 struct WalkRule {
     ItemTypes types = ItemTypes::All;
+    const char* tag = nullptr;
     int position = 0;
     const char* member = nullptr;
     Text key;
@@ -43,8 +45,10 @@ dom::Ref findItem(const dom::Ref& collection, const WalkRule& rule);
 bool clickItem(const dom::Ref& collection, const WalkRule& rule);
 
 // Mode 0: the first item whose `name` matches the key; 1: the same with `id`; 2: the item at the
-// position the key reads as; any other mode: nothing. Pipelined like findItem.
-dom::Ref findInCollection(const dom::Ref& collection, const Text& key, int mode, KeyMatch match);
+// position the key reads as; any other mode: nothing. Only items of `tag`, when given, count.
+// Pipelined like findItem.
+dom::Ref findInCollection(const dom::Ref& collection, const Text& key, int mode, KeyMatch match,
+                          const char* tag = nullptr);
 
 // The text of each of `members` for every item of the collection, row-major, one row per item,
 // a chunk of items a round trip. A failed read gives empty text, as `dom::getText` would.

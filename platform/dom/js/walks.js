@@ -97,22 +97,28 @@
             return null;
         }
 
-        // walk(action, rule, key, member, types): action "click" or "find"; rule "at" (the key is
-        // a position from 1), "same", "caseless" or "contains" (the key is compared with the
-        // member); types "" (every item), "button" (inputs of the four button types) or "image".
-        // Items that are not of the types are neither compared nor counted. "find" gives the
-        // element or null, "click" clicks it and gives whether there was one.
+        // walk(action, rule, key, member, types[, tag]): action "click" or "find"; rule "at" (the
+        // key is a position from 1), "same", "caseless" or "contains" (the key is compared with
+        // the member); types "" (every item), "button" (inputs of the four button types) or
+        // "image"; tag, when given, takes only the items whose lowered tag name is the lowered
+        // tag, as a collection's `tags` does. Items that are not taken are neither compared nor
+        // counted. "find" gives the element or null, "click" clicks it and gives whether there
+        // was one.
         function walk(collection, args) {
             const action = String(args[0]);
             const rule = String(args[1]);
             const types = String(args[4] || '');
+            const tag = args.length > 5 ? String(args[5]).toLowerCase() : '';
+            const ofTag = (el) => {
+                try { return String(el.tagName).toLowerCase() === tag; } catch (e) { return false; }
+            };
             const n = collection.length >>> 0;
             const at = itemAccess(collection);
             const take = (i) => {
                 try { return at(i); } catch (e) { return null; }
             };
             let found = null;
-            if (rule === 'at' && types === '') {
+            if (rule === 'at' && types === '' && !tag) {
                 const wanted = Number(args[2]);
                 if (wanted >= 1 && wanted <= n) found = take(wanted - 1);
             } else {
@@ -125,7 +131,7 @@
                 let seen = 0;
                 for (let i = 0; i < n; i++) {
                     const el = take(i);
-                    if (!isObject(el)) continue;
+                    if (!isObject(el) || (tag && !ofTag(el))) continue;
                     if (types !== '') {
                         const type = asciiLower(asStored(read(el, 0)));
                         if (types === 'image' ? type !== 'image' : !buttonTypes.has(type)) continue;
