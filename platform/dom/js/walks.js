@@ -109,8 +109,17 @@
             const rule = String(args[1]);
             const types = String(args[4] || '');
             const tag = args.length > 5 ? String(args[5]).toLowerCase() : '';
+            // Only a tag name as long as an ASCII tag lowers to it: the length check spares most
+            // elements the lowered copy.
+            const asciiTag = /^[\x00-\x7f]*$/.test(tag);
             const ofTag = (el) => {
-                try { return String(el.tagName).toLowerCase() === tag; } catch (e) { return false; }
+                try {
+                    const name = String(el.tagName);
+                    if (asciiTag && name.length !== tag.length) return false;
+                    return name.toLowerCase() === tag;
+                } catch (e) {
+                    return false;
+                }
             };
             const n = collection.length >>> 0;
             const at = itemAccess(collection);
