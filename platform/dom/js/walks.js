@@ -53,6 +53,7 @@
         return /[A-Z]/.test(s) ? s.replace(/[A-Z]+/g, (m) => m.toLowerCase()) : s;
     }
 
+    const getPrototypeOf = Object.getPrototypeOf;
     const buttonTypes = new Set(['submit', 'button', 'reset', 'image']);
 
     function install(api) {
@@ -71,10 +72,17 @@
         // Reads members of items, each member looked up once per prototype.
         function readerOf(members) {
             const plans = new Map();
+            let lastProto = null;
+            let lastPlan = null;
             return (el, m) => {
                 if (!isObject(el)) return '';
                 try {
-                    const plan = rowPlan(plans, el, members);
+                    const proto = getPrototypeOf(el);
+                    if (proto !== lastProto || lastProto === null) {
+                        lastPlan = rowPlan(plans, el, members);
+                        lastProto = proto;
+                    }
+                    const plan = lastPlan;
                     const planned = plan && plan[m];
                     const value = planned ? getResolved(el, planned, []) : doGet(el, members[m], []);
                     return value === FAIL ? '' : textOf(value);
@@ -86,13 +94,18 @@
 
         // How an item's text is compared with the key: exact equality, ASCII-caseless equality,
         // or ASCII-caseless containment (an empty key is in every text that is not empty).
+        // Neither the stored form nor the lowering changes a text's length, so a text of another
+        // length is told apart before either is made.
         function matcherOf(rule, key) {
             const lowered = asciiLower(key);
-            if (rule === 'same') return (text) => asStored(text) === key;
-            if (rule === 'caseless') return (text) => asciiLower(asStored(text)) === lowered;
+            const n = key.length;
+            if (rule === 'same') return (text) => text.length === n && asStored(text) === key;
+            if (rule === 'caseless') {
+                return (text) => text.length === n && asciiLower(asStored(text)) === lowered;
+            }
             if (rule === 'contains') {
-                return (text) => text !== '' &&
-                    (key === '' || asciiLower(asStored(text)).indexOf(lowered) >= 0);
+                return (text) => text !== '' && text.length >= n &&
+                    (n === 0 || asciiLower(asStored(text)).indexOf(lowered) >= 0);
             }
             return null;
         }
