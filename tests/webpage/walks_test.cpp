@@ -320,7 +320,8 @@ TEST_F(WalksTest, EachWalkActsOnTheElementThatMatchedWhileThePageReorders) {
 
 // The page decides a walk as the native text rules would on the texts a read gives: letters
 // lowered only in ASCII, no match inside a character, the first match in document order, and
-// characters the native text cannot hold counting as the "?" a read gives for them.
+// characters the native text cannot hold counting as the "?" a read gives for them. Links by text
+// (exact and contained), select boxes by name (caseless).
 TEST_F(WalksTest, ThePageMatchesAsTheNativeTextRulesDo) {
     const char* const texts[] = {"Ab\\u4e2d\\u6587", "x\\ud800y", "\\ue78e",
                                  "\\ud83d\\ude00x",  "\\u00c4BC", "\\uff21\\uff22",
@@ -334,6 +335,9 @@ TEST_F(WalksTest, ThePageMatchesAsTheNativeTextRulesDo) {
         "  const a = document.createElement('a');"
         "  a.id = 'T' + (i + 1); a.href = '#' + i; a.textContent = texts[i];"
         "  document.body.appendChild(a);"
+        "  const s = document.createElement('select');"
+        "  s.id = 'S' + (i + 1); s.name = texts[i];"
+        "  document.body.appendChild(s);"
         "}</script>";
     m_server.route("/texts.html", test::Response{200, "text/html", pages::page(script)});
     ASSERT_NO_FATAL_FAILURE(open("texts.html"));
@@ -342,6 +346,8 @@ TEST_F(WalksTest, ThePageMatchesAsTheNativeTextRulesDo) {
     dom::Ref links = page.GetElementsByTag("a"_t);
     const std::vector<Text> read = readEach(links, {"innerText"});
     ASSERT_EQ(read.size(), std::size(texts));
+    const std::vector<Text> names = readEach(page.GetElementsByTag("select"_t), {"name"});
+    ASSERT_EQ(names.size(), std::size(texts));
     const std::string keys[] = {"",  "ab",  "AB",  "中文",     "?",    "x?y", "ä",
                                 "Ä", "Äbc", "äbc", "ａｂ",     "ＡＢ", "i",   "İ",
                                 "😀", "b中", "abc", "\xD6\xD0", "c"};
@@ -358,6 +364,14 @@ TEST_F(WalksTest, ThePageMatchesAsTheNativeTextRulesDo) {
             const bool ok = page.ClickLink(key, 3, exact);
             EXPECT_EQ(clicked(page, ok), expected);
         }
+        // Select boxes by name: the whole name, ASCII letters in either case.
+        std::string expected;
+        for (std::size_t i = 0; i < names.size() && expected.empty(); ++i) {
+            if (equalsAsciiCaseless(names[i], key))
+                expected = "S" + std::to_string(i + 1);
+        }
+        EXPECT_EQ(dom::getText(page.GetSelectBox(key, 0)->selectElement, "id").toUtf8(), expected)
+            << utf8;
     }
     // A cut character matches no text, not even one whose first character starts with its byte.
     EXPECT_FALSE(page.ClickLink(Text(std::string("\xD6")), 3));

@@ -99,9 +99,25 @@
         function matcherOf(rule, key) {
             const lowered = asciiLower(key);
             const n = key.length;
-            if (rule === 'same') return (text) => text.length === n && asStored(text) === key;
+            // The key holds nothing the stored form changes: a text equal to it is its own stored
+            // form.
+            if (rule === 'same') {
+                return (text) => text === key ||
+                    (text.length === n && lossy.test(text) && asStored(text) === key);
+            }
             if (rule === 'caseless') {
-                return (text) => text.length === n && asciiLower(asStored(text)) === lowered;
+                return (text) => {
+                    if (text.length !== n) return false;
+                    // Unit by unit while nothing the stored form changes comes up: a difference
+                    // before such a unit stays a difference.
+                    for (let i = 0; i < n; i++) {
+                        let c = text.charCodeAt(i);
+                        if (c >= 0xD800) return asciiLower(asStored(text)) === lowered;
+                        if (c >= 65 && c <= 90) c += 32;
+                        if (c !== lowered.charCodeAt(i)) return false;
+                    }
+                    return true;
+                };
             }
             if (rule === 'contains') {
                 return (text) => text !== '' && text.length >= n &&
