@@ -153,6 +153,20 @@ TEST_F(InspectorTest, MarksInPageOrderSoARecreatedInnerLinkIsMarked) {
     EXPECT_EQ(read("after", "title"), "[第 3 个链接]");
 }
 
+// The marks are appended in the page: characters the native text type cannot hold (an unpaired
+// surrogate, an unmapped private-use character) stay as they were instead of turning into "?".
+TEST_F(InspectorTest, KeepsCharactersTheNativeTextCannotHold) {
+    pageValue(
+        "document.getElementById('l1').title = 'a\\ud800b\\ue78ec';"
+        "document.getElementById('t1').value = 'x\\udc00';");
+    page.InspectPage(m_browser->documentWindow());
+    EXPECT_EQ(pageValue("String(document.getElementById('l1').title === "
+                        "'a\\ud800b\\ue78ec[第 1 个链接]')"),
+              "true");
+    EXPECT_EQ(pageValue("String(document.getElementById('t1').value === 'x\\udc00[文本框1]')"),
+              "true");
+}
+
 // The links' pass done by a plain loop in the page over the live collection, item by item.
 const char* kPlainLinkPass = R"((() => {
   const links = document.getElementsByTagName('a');
