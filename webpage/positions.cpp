@@ -2,6 +2,7 @@
 #include "webpage/positions.h"
 
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <optional>
 

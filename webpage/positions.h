@@ -1,7 +1,6 @@
 // Counting and walking document collections by the callers' positions, which count from 1.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "common/text.h"
