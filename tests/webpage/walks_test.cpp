@@ -377,6 +377,34 @@ TEST_F(WalksTest, ThePageMatchesAsTheNativeTextRulesDo) {
     EXPECT_FALSE(page.ClickLink(Text(std::string("\xD6")), 3));
 }
 
+// Select boxes are the body's elements whose tag name is select in any letter case, as the body's
+// `all` filtered by `tags` gives them: a foreign element named SELECT counts, a prefixed one not.
+TEST_F(WalksTest, SelectBoxesAreTheBodysElementsTaggedSelect) {
+    m_server.route(
+        "/tagged.html",
+        test::Response{200, "text/html",
+                       pages::page("<select id=\"s1\"></select><div id=\"box\"></div>"
+                                   "<select id=\"s2\"></select><script>"
+                                   "const box = document.getElementById('box');"
+                                   "const add = (ns, name, id) => {"
+                                   "  const el = document.createElementNS(ns, name);"
+                                   "  el.id = id; box.appendChild(el); };"
+                                   "add('http://www.w3.org/2000/svg', 'SELECT', 'foreign');"
+                                   "add('http://www.w3.org/1999/xhtml', 'x:select', 'prefixed');"
+                                   "add('http://www.w3.org/2000/svg', 'Selects', 'longer');"
+                                   "</script>")});
+    ASSERT_NO_FATAL_FAILURE(open("tagged.html"));
+    dom::Ref all = dom::getObject(dom::getObject(page.boundDocument, "body"), "all");
+    const std::vector<Text> ids = readEach(dom::callObject(all, "tags", {"select"_t}), {"id"});
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[1].bytes(), "foreign");
+    for (std::size_t i = 0; i <= ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string expected = i < ids.size() ? ids[i].bytes() : "";
+        EXPECT_EQ(selectBox(std::to_string(i + 1).c_str(), 2)(page).id, expected);
+    }
+}
+
 // Member texts read for a whole collection are those a read of each item gives: texts with the
 // separator byte and wide characters, numbers, booleans, objects, missing members.
 TEST_F(WalksTest, ReadEachGivesWhatReadingEachItemGives) {

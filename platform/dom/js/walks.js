@@ -138,14 +138,14 @@
             const rule = String(args[1]);
             const types = String(args[4] || '');
             const tag = args.length > 5 ? String(args[5]).toLowerCase() : '';
-            // Only a tag name as long as an ASCII tag lowers to it: the length check spares most
-            // elements the lowered copy.
-            const asciiTag = /^[\x00-\x7f]*$/.test(tag);
+            // Only a tag name as long as an ASCII tag lowers to it. For a tag without a colon
+            // that length is the local name's: a prefixed name holds a colon and never matches.
+            // The check on the local name spares most elements making their tag name at all.
+            const plainTag = /^[\x00-\x39\x3b-\x7f]*$/.test(tag);
             const ofTag = (el) => {
                 try {
-                    const name = String(el.tagName);
-                    if (asciiTag && name.length !== tag.length) return false;
-                    return name.toLowerCase() === tag;
+                    if (plainTag && String(el.localName).length !== tag.length) return false;
+                    return String(el.tagName).toLowerCase() === tag;
                 } catch (e) {
                     return false;
                 }
