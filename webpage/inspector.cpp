@@ -1,10 +1,7 @@
 // The page inspector: marks every link, picture, form and form control with its kind and number.
 #include <array>
-#include <string>
-#include <vector>
 
 #include "platform/dom/dom.h"
-#include "webpage/positions.h"
 #include "webpage/webpage.h"
 
 namespace quelvo {
@@ -39,60 +36,15 @@ constexpr std::array<Pass, 16> kPasses = {{
     {"input", "hidden", "value", "[隐藏表单", "]", " 个隐藏表单]"},
 }};
 
-// The text boxes' pass also takes inputs whose type reads empty.
-bool typeMatches(const Pass& pass, const Text& type) {
-    if (type.bytes() == pass.type)
-        return true;
-    return type.empty() && std::string_view(pass.type) == "text";
-}
-
-// A mark to write once the pass has read everything.
-struct Mark {
-    dom::Ref element;
-    const char* member;
-    Text value;
-};
-
-// One pass costs two round trips whatever the page's size: one reads what the pass needs of every
-// element of the tag, the other carries all of the pass's marks. Holding the marks back also
-// keeps the page from laying itself out again between reads.
-void runPass(const dom::Ref& document, const Pass& pass) {
-    const Text start = Text::fromUtf8(pass.start);
-    const Text end = Text::fromUtf8(pass.end);
-    const Text titleStart = "[第 "_t;
-    const Text titleEnd = Text::fromUtf8(pass.titleEnd);
-
-    std::vector<const char*> members;
-    if (pass.type)
-        members.push_back("type");
-    if (pass.content)
-        members.push_back(pass.content);
-    members.push_back("title");
-
-    dom::Ref elements = dom::getObject(document, "getElementsByTagName", {Text(pass.tag)});
-    const std::vector<Text> values = readEach(elements, members);
-    const int count = static_cast<int>(values.size() / members.size());
-    std::vector<Mark> marks;
-    int matches = 0;
-    for (int position = 1; position <= count; ++position) {
-        const Text* read = &values[static_cast<std::size_t>(position - 1) * members.size()];
-        int number = position;
-        if (pass.type) {
-            if (!typeMatches(pass, *read++))
-                continue;
-            number = ++matches;
-        }
-        const Text digits(std::to_string(number));
-        // Every element is taken before the first write: a link's new content may drop a link
-        // nested in it from the live collection.
-        dom::Ref element = itemAt(elements, position);
-        if (pass.content)
-            marks.push_back({element, pass.content, *read++ + start + digits + end});
-        marks.push_back({element, "title", *read + titleStart + digits + titleEnd});
-    }
-    for (const Mark& mark : marks)
-        dom::putLater(mark.element, mark.member, mark.value);
-    dom::flush(document);
+// One pass, run by the page as one operation: it takes each element, reads it and writes its
+// marks before it takes the next, so an element that a mark re-created (a link inside a link
+// whose content is rewritten) is marked as it now stands. Nothing comes back, so every pass rides
+// along with the same round trip.
+void queuePass(const dom::Ref& document, const Pass& pass) {
+    dom::invokeLater(document, "__quelvoMark",
+                     {Text(pass.tag), Text(pass.type ? pass.type : ""),
+                      Text(pass.content ? pass.content : ""), Text::fromUtf8(pass.start),
+                      Text::fromUtf8(pass.end), "[第 "_t, Text::fromUtf8(pass.titleEnd)});
 }
 
 }  // namespace
@@ -103,7 +55,8 @@ void WebPage::InspectPage(HWND window) {
     if (document.empty())
         return;
     for (const Pass& pass : kPasses)
-        runPass(document, pass);
+        queuePass(document, pass);
+    dom::flush(document);
 }
 
 }  // namespace quelvo

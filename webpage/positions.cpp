@@ -2,7 +2,9 @@
 #include "webpage/positions.h"
 
 #include <charconv>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "common/numbers.h"
 #include "platform/dom/dom.h"
@@ -106,22 +108,64 @@ dom::Ref itemAt(const dom::Ref& collection, int position) {
     return dom::callObject(collection, "item", {static_cast<double>(position) - 1.0});
 }
 
-dom::Ref findInCollection(const dom::Ref& collection, const Text& key, int mode, KeyMatch match) {
+namespace {
+
+// The page's walk takes the key as UTF-16. A key that is no whole text (a cut or invalid
+// character) would not come back as itself: it matches no text, as no text's bytes equal it and
+// a match never starts or ends inside a character.
+bool isWholeText(const Text& key) {
+    return Text::fromUtf16(key.toUtf16()) == key;
+}
+
+std::optional<dom::Args> walkArgs(const char* action, const WalkRule& rule) {
+    static constexpr const char* kTypes[] = {"", "button", "image"};
+    static constexpr const char* kRules[] = {"same", "caseless", "contains"};
+    const Text types(kTypes[static_cast<int>(rule.types)]);
+    dom::Args args;
+    if (!rule.member) {
+        if (rule.position < 1)
+            return std::nullopt;
+        args = {Text(action), "at"_t, static_cast<double>(rule.position), Text(), types};
+    } else {
+        if (!isWholeText(rule.key))
+            return std::nullopt;
+        args = {Text(action), Text(kRules[static_cast<int>(rule.match)]), rule.key,
+                Text(rule.member), types};
+    }
+    if (rule.tag)
+        args.push_back(Text(rule.tag));
+    return args;
+}
+
+}  // namespace
+
+dom::Ref findItem(const dom::Ref& collection, const WalkRule& rule) {
+    const std::optional<dom::Args> args = walkArgs("find", rule);
+    return args ? dom::callObject(collection, "__quelvoWalk", *args) : dom::Ref();
+}
+
+bool clickItem(const dom::Ref& collection, const WalkRule& rule) {
+    const std::optional<dom::Args> args = walkArgs("click", rule);
+    if (!args)
+        return false;
+    const dom::Value clicked = dom::call(collection, "__quelvoWalk", *args);
+    return clicked.kind() == dom::Value::Kind::Bool && std::get<bool>(clicked.variant());
+}
+
+dom::Ref findInCollection(const dom::Ref& collection, const Text& key, int mode, KeyMatch match,
+                          const char* tag) {
     if (mode < 0 || mode > 2)
         return dom::Ref();
+    WalkRule rule;
+    rule.tag = tag;
     if (mode == 2) {
-        const int wanted = textToInteger(key);
-        if (wanted < 1 || wanted > countOf(collection))
-            return dom::Ref();
-        return itemAt(collection, wanted);
+        rule.position = textToInteger(key);
+    } else {
+        rule.member = mode == 0 ? "name" : "id";
+        rule.key = key;
+        rule.match = match;
     }
-    const char* member = mode == 0 ? "name" : "id";
-    const bool caseless = match == KeyMatch::AsciiCaseless;
-    const Text wantedKey = caseless ? asciiLower(key) : key;
-    const int found = findFirst(collection, {member}, [&](const Text* row) {
-        return (caseless ? asciiLower(row[0]) : row[0]) == wantedKey;
-    });
-    return found ? itemAt(collection, found) : dom::Ref();
+    return findItem(collection, rule);
 }
 
 std::vector<Text> readEach(const dom::Ref& collection, const std::vector<const char*>& members) {
@@ -131,11 +175,6 @@ std::vector<Text> readEach(const dom::Ref& collection, const std::vector<const c
         return false;
     });
     return values;
-}
-
-int findFirst(const dom::Ref& collection, const std::vector<const char*>& members,
-              const std::function<bool(const Text* row)>& accept) {
-    return walkRows(collection, members, accept);
 }
 
 }  // namespace quelvo

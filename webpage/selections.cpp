@@ -40,12 +40,12 @@ std::unique_ptr<CheckboxGroup> WebPage::GetCheckboxGroup(const Text& name) {
 }
 
 std::unique_ptr<SelectBox> WebPage::GetSelectBox(const Text& key, int mode) {
-    // Only the select elements inside the body count.
+    // Only the select elements inside the body count: the body's `all` as `tags("select")` takes
+    // them, filtered by the walk itself rather than copied into a list first.
     dom::Ref body = dom::getObject(boundDocument, "body");
-    dom::Ref all = dom::getObject(body, "all");
-    dom::Ref selects = dom::callObject(all, "tags", {"select"_t});
+    dom::Ref all = dom::getObject(body, "getElementsByTagName", {"*"_t});
     auto box = std::make_unique<SelectBox>();
-    box->Attach(findInCollection(selects, key, mode, KeyMatch::AsciiCaseless));
+    box->Attach(findInCollection(all, key, mode, KeyMatch::AsciiCaseless, "select"));
     return box;
 }
 

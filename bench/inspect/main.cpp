@@ -1,5 +1,6 @@
-// Benchmark: InspectPage on a page with 2,000 links, 500 text inputs and 200 pictures, each run
-// on a freshly loaded page. Every mark of every run is checked; a wrong one makes it exit 1.
+// Benchmark: InspectPage on a page with 2,000 links, 500 text inputs and 200 pictures, and on a
+// page of 2,000 list links beside one script in the page doing the same marking, each run on a
+// freshly loaded page. Every mark of every run is checked; a wrong one makes it exit 1.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -46,6 +47,71 @@ std::string generatedPage() {
     }
     return html + "</form></body></html>";
 }
+
+// 2,000 links as lists hold them, each with a title and markup in its text.
+std::string listPage() {
+    std::string html =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>list</title></head><body><ul>";
+    for (int i = 1; i <= kLinks; ++i) {
+        const std::string n = std::to_string(i);
+        html += "<li><a href=\"#l" + n + "\" title=\"title of link " + n + "\">text of link <b>" +
+                n + "</b></a></li>";
+    }
+    return html + "</ul></body></html>";
+}
+
+// The inspector's sixteen passes done by one script in the page: the bar to meet.
+const char* kMarkingScript = R"((() => {
+  const started = performance.now();
+  const passes = [
+    ['a', '', 'innerHTML', '<FONT color=#FF0000>[链接', ']</FONT>', ' 个链接]'],
+    ['img', '', '', '', '', ' 个图片]'],
+    ['form', '', 'value', '[表单', ']', ' 个表单]'],
+    ['input', 'text', 'value', '[文本框', ']', ' 个文本框]'],
+    ['textarea', '', 'innerText', '[多行文本框', ']', ' 个多行文本框]'],
+    ['input', 'password', 'value', '[密码框', ']', ' 个密码框]'],
+    ['input', 'submit', 'value', '[提交按钮', ']', ' 个提交按钮]'],
+    ['input', 'reset', 'value', '[重置按钮', ']', ' 个重置按钮]'],
+    ['input', 'file', 'value', '[文件框', ']', ' 个文件框]'],
+    ['input', 'image', 'value', '[图形按钮', ']', ' 个图形按钮]'],
+    ['input', 'button', 'value', '[按钮', ']', ' 个按钮]'],
+    ['button', '', 'value', '[Button', ']', ' 个Button]'],
+    ['input', 'radio', 'value', '[单选框', ']', ' 个单选框]'],
+    ['input', 'checkbox', 'value', '[复选框', ']', ' 个复选框]'],
+    ['select', '', 'value', '[组合框', ']', ' 个组合框]'],
+    ['input', 'hidden', 'value', '[隐藏表单', ']', ' 个隐藏表单]'],
+  ];
+  for (const [tag, type, content, start, end, titleEnd] of passes) {
+    const elements = document.getElementsByTagName(tag);
+    const n = elements.length;
+    let matches = 0;
+    for (let i = 0; i < n; i++) {
+      const el = elements.item(i);
+      if (!el) continue;
+      let number = i + 1;
+      if (type) {
+        if (el.type !== type && !(el.type === '' && type === 'text')) continue;
+        number = ++matches;
+      }
+      if (content && content in el) el[content] = el[content] + start + number + end;
+      el.title = el.title + '[第 ' + number + titleEnd;
+    }
+  }
+  return performance.now() - started;
+})())";
+
+const char* kCheckListMarks = R"((() => {
+  const bad = [];
+  const links = document.getElementsByTagName('a');
+  if (links.length !== 2000) bad.push('links: ' + links.length);
+  for (let i = 0; i < links.length && bad.length < 5; i++) {
+    const n = i + 1;
+    if (links[i].title !== 'title of link ' + n + '[第 ' + n + ' 个链接]' ||
+        links[i].innerHTML !== 'text of link <b>' + n + '</b><font color="#FF0000">[链接' + n + ']</font>')
+      bad.push('link ' + n);
+  }
+  return bad.join(', ');
+})())";
 
 int countOf(const quelvo::dom::Ref& doc, const char* tag) {
     return static_cast<int>(quelvo::dom::getNumber(
@@ -147,6 +213,54 @@ int main(int argc, char** argv) {
         if (!wrong.isEmpty())
             errors.append(QStringLiteral("run %1: wrong marks: %2").arg(run).arg(wrong));
     }
+    // The list page: the inspector and the one script, alternating, each on a fresh load.
+    server.route("/list.html", quelvo::test::Response{200, "text/html; charset=utf-8", listPage()});
+    const QUrl listAddress(QString::fromStdString(server.url("/list.html")));
+    std::vector<double> inspectorMs;
+    std::vector<double> scriptMs;
+    std::vector<double> scriptInPageMs;
+    qint64 listTrips = 0;
+    for (int run = 0; run < kColdRuns && errors.isEmpty(); ++run) {
+        for (bool byScript : {false, true}) {
+            if (!browser->load(listAddress)) {
+                errors.append(QStringLiteral("list run %1: page did not load").arg(run));
+                break;
+            }
+            QElapsedTimer clock;
+            if (byScript) {
+                clock.start();
+                const double inPage = pageValue(browser, kMarkingScript).toDouble();
+                scriptMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+                scriptInPageMs.push_back(inPage);
+            } else {
+                quelvo::WebPage page;
+                const std::uint64_t tripsBefore = quelvo::dom::roundTrips();
+                clock.start();
+                page.InspectPage(window);
+                inspectorMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+                listTrips = static_cast<qint64>(quelvo::dom::roundTrips() - tripsBefore);
+            }
+            const QString wrong = pageValue(browser, kCheckListMarks);
+            if (!wrong.isEmpty()) {
+                errors.append(QStringLiteral("list run %1 (%2): wrong marks: %3")
+                                  .arg(run)
+                                  .arg(byScript ? "script" : "inspector", wrong));
+            }
+        }
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? -1.0 : values[values.size() / 2];
+    };
+    const double inspectorMedian = median(inspectorMs);
+    const double scriptMedian = median(scriptMs);
+    result.insert("listPage", QJsonObject{{"links", kLinks},
+                                          {"inspectorMedianMs", inspectorMedian},
+                                          {"inspectorRoundTrips", listTrips},
+                                          {"scriptMedianMs", scriptMedian},
+                                          {"scriptInPageMedianMs", median(scriptInPageMs)},
+                                          {"inspectorOverScript", inspectorMedian / scriptMedian}});
+
     QJsonArray runs;
     for (double ms : elapsed)
         runs.append(ms);

@@ -1,5 +1,6 @@
 // Benchmark: each walk of WebPage on 2,000 elements, the match last and no match, as round trips
-// and as time over the bare round trip measured on the same page in the same run.
+// and as time over the bare round trip and over one page script that reads the same members of
+// every item, both measured on the same page in the same run.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -37,7 +38,7 @@ using quelvo::operator""_t;
 namespace dom = quelvo::dom;
 namespace pages = quelvo::test::walkpages;
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
 // Chromium holds at most 1,000 frames in a page.
 constexpr int kFrames = 1000;
 
@@ -45,6 +46,10 @@ struct Walk {
     const char* name;
     const char* page;
     std::function<bool(WebPage&)> run;  // true when the walk found what it should
+    // What the walk compares, for one page script that reads the same: the tag ("" for the
+    // window's frames) and the members of every item.
+    const char* tag;
+    std::vector<const char*> members;
 };
 
 double medianOf(std::vector<double> values) {
@@ -80,6 +85,35 @@ double pageFloorMs(quelvo::BrowserControl* browser, const char* tag, const char*
                                    });
     quelvo::test::waitFor([&] { return done; }, 60000);
     return ms;
+}
+
+// One script sent to the page that reads `members` of every item and answers: what a walk has
+// to beat, its round trip included.
+QString scriptReading(const char* tag, const std::vector<const char*>& members) {
+    QString reads;
+    for (const char* member : members)
+        reads += QStringLiteral("n += String(item['%1']).length;").arg(QString::fromUtf8(member));
+    const QString items = *tag ? QStringLiteral("document.getElementsByTagName('%1')").arg(tag)
+                               : QStringLiteral("window");
+    return QStringLiteral(
+               "(function () {"
+               "  const items = %1;"
+               "  let n = items.length;"
+               "  for (let i = 0; i < items.length; i++) { const item = items[i]; %2 }"
+               "  return n;"
+               "})()")
+        .arg(items, reads);
+}
+
+// The script's time from the sending to the answer, in ms.
+double timeScript(quelvo::BrowserControl* browser, const QString& script) {
+    bool done = false;
+    QElapsedTimer clock;
+    clock.start();
+    browser->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                   [&](const QVariant&) { done = true; });
+    quelvo::test::waitFor([&] { return done; }, 60000);
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
 // The bare round trip: one read of a plain document member.
@@ -130,47 +164,111 @@ int main(int argc, char** argv) {
         host.show();
 
     const Walk walks[] = {
-        {"ClickLink text exact, last", "links.html",
-         [](WebPage& p) { return p.ClickLink("link 2000"_t, 3, true); }},
-        {"ClickLink text, none", "links.html", [](WebPage& p) { return !p.ClickLink("zz"_t, 3); }},
-        {"ClickLink address, last", "links.html",
-         [](WebPage& p) { return p.ClickLink("p2000.html"_t, 4); }},
-        {"ClickLink address, none", "links.html",
-         [](WebPage& p) { return !p.ClickLink("zz"_t, 4); }},
-        {"ClickLink position, last", "links.html",
-         [](WebPage& p) { return p.ClickLink("2000"_t, 2); }},
-        {"ClickLink position, none", "links.html",
-         [](WebPage& p) { return !p.ClickLink("2001"_t, 2); }},
-        {"element by element, last (before)", "links.html",
-         [](WebPage& p) { return elementByElement(p, "link 2000"_t); }},
-        {"ClickButton caption exact, last", "inputs.html",
-         [](WebPage& p) { return p.ClickButton("b1000"_t, 3, true); }},
-        {"ClickButton caption, none", "inputs.html",
-         [](WebPage& p) { return !p.ClickButton("zz"_t, 3); }},
-        {"ClickButton position, last", "inputs.html",
-         [](WebPage& p) { return p.ClickButton("1000"_t, 2); }},
-        {"ClickButton position, none", "inputs.html",
-         [](WebPage& p) { return !p.ClickButton("1001"_t, 2); }},
-        {"ClickButton picture, last", "inputs.html",
-         [](WebPage& p) { return p.ClickButton("#img1000"_t, 4); }},
-        {"ClickButton picture, none", "inputs.html",
-         [](WebPage& p) { return !p.ClickButton("zz"_t, 4); }},
-        {"GetForm name, last", "forms.html",
-         [](WebPage& p) { return !p.GetForm("form2000"_t, 0).empty(); }},
-        {"GetForm name, none", "forms.html",
-         [](WebPage& p) { return p.GetForm("zz"_t, 0).empty(); }},
-        {"GetForm position, last", "forms.html",
-         [](WebPage& p) { return !p.GetForm("2000"_t, 2).empty(); }},
-        {"GetSelectBox name, last", "forms.html",
-         [](WebPage& p) { return !p.GetSelectBox("box2000"_t, 0)->selectElement.empty(); }},
-        {"GetSelectBox name, none", "forms.html",
-         [](WebPage& p) { return p.GetSelectBox("zz"_t, 0)->selectElement.empty(); }},
-        {"GetFrame name, last", "frames.html",
-         [](WebPage& p) { return !p.GetFrame("frame1000"_t, 0).empty(); }},
-        {"GetFrame id, none", "frames.html",
-         [](WebPage& p) { return p.GetFrame("zz"_t, 1).empty(); }},
-        {"GetFrameElement name, last", "frames.html",
-         [](WebPage& p) { return !p.GetFrameElement("frame1000"_t, 0).empty(); }},
+        {"ClickLink text exact, last",
+         "links.html",
+         [](WebPage& p) { return p.ClickLink("link 2000"_t, 3, true); },
+         "a",
+         {"innerText"}},
+        {"ClickLink text, none",
+         "links.html",
+         [](WebPage& p) { return !p.ClickLink("zz"_t, 3); },
+         "a",
+         {"innerText"}},
+        {"ClickLink address, last",
+         "links.html",
+         [](WebPage& p) { return p.ClickLink("p2000.html"_t, 4); },
+         "a",
+         {"href"}},
+        {"ClickLink address, none",
+         "links.html",
+         [](WebPage& p) { return !p.ClickLink("zz"_t, 4); },
+         "a",
+         {"href"}},
+        {"ClickLink position, last",
+         "links.html",
+         [](WebPage& p) { return p.ClickLink("2000"_t, 2); },
+         "a",
+         {}},
+        {"ClickLink position, none",
+         "links.html",
+         [](WebPage& p) { return !p.ClickLink("2001"_t, 2); },
+         "a",
+         {}},
+        {"element by element, last (before)",
+         "links.html",
+         [](WebPage& p) { return elementByElement(p, "link 2000"_t); },
+         "a",
+         {"innerText"}},
+        {"ClickButton caption exact, last",
+         "inputs.html",
+         [](WebPage& p) { return p.ClickButton("b1000"_t, 3, true); },
+         "input",
+         {"type", "value"}},
+        {"ClickButton caption, none",
+         "inputs.html",
+         [](WebPage& p) { return !p.ClickButton("zz"_t, 3); },
+         "input",
+         {"type", "value"}},
+        {"ClickButton position, last",
+         "inputs.html",
+         [](WebPage& p) { return p.ClickButton("1000"_t, 2); },
+         "input",
+         {"type"}},
+        {"ClickButton position, none",
+         "inputs.html",
+         [](WebPage& p) { return !p.ClickButton("1001"_t, 2); },
+         "input",
+         {"type"}},
+        {"ClickButton picture, last",
+         "inputs.html",
+         [](WebPage& p) { return p.ClickButton("#img1000"_t, 4); },
+         "input",
+         {"type", "src"}},
+        {"ClickButton picture, none",
+         "inputs.html",
+         [](WebPage& p) { return !p.ClickButton("zz"_t, 4); },
+         "input",
+         {"type", "src"}},
+        {"GetForm name, last",
+         "forms.html",
+         [](WebPage& p) { return !p.GetForm("form2000"_t, 0).empty(); },
+         "form",
+         {"name"}},
+        {"GetForm name, none",
+         "forms.html",
+         [](WebPage& p) { return p.GetForm("zz"_t, 0).empty(); },
+         "form",
+         {"name"}},
+        {"GetForm position, last",
+         "forms.html",
+         [](WebPage& p) { return !p.GetForm("2000"_t, 2).empty(); },
+         "form",
+         {}},
+        {"GetSelectBox name, last",
+         "forms.html",
+         [](WebPage& p) { return !p.GetSelectBox("box2000"_t, 0)->selectElement.empty(); },
+         "select",
+         {"name"}},
+        {"GetSelectBox name, none",
+         "forms.html",
+         [](WebPage& p) { return p.GetSelectBox("zz"_t, 0)->selectElement.empty(); },
+         "select",
+         {"name"}},
+        {"GetFrame name, last",
+         "frames.html",
+         [](WebPage& p) { return !p.GetFrame("frame1000"_t, 0).empty(); },
+         "",
+         {"name"}},
+        {"GetFrame id, none",
+         "frames.html",
+         [](WebPage& p) { return p.GetFrame("zz"_t, 1).empty(); },
+         "",
+         {"name"}},
+        {"GetFrameElement name, last",
+         "frames.html",
+         [](WebPage& p) { return !p.GetFrameElement("frame1000"_t, 0).empty(); },
+         "",
+         {"name"}},
     };
 
     QJsonObject result{
@@ -210,7 +308,13 @@ int main(int argc, char** argv) {
         }
         // Measured next to each walk: the machine's load changes over a run.
         const double bareUs = bareRoundTripUs(page.boundDocument);
+        // The walk and the script take turns, so both see the same load; their ratio is taken
+        // round by round.
+        const QString script = scriptReading(walk.tag, walk.members);
         std::vector<double> samples;
+        std::vector<double> scriptSamples;
+        std::vector<double> emptySamples;  // a script that reads nothing: the way there and back
+        std::vector<double> ratios;
         std::uint64_t trips = 0;
         bool found = true;
         for (int round = 0; round < kRuns; ++round) {
@@ -220,6 +324,9 @@ int main(int argc, char** argv) {
             found = walk.run(page) && found;
             samples.push_back(static_cast<double>(clock.nsecsElapsed()) / 1000);
             trips = dom::roundTrips() - before;
+            scriptSamples.push_back(timeScript(browser, script));
+            emptySamples.push_back(timeScript(browser, QStringLiteral("0")));
+            ratios.push_back(samples.back() / 1000 / scriptSamples.back());
         }
         const double us = medianOf(samples);
         rows.append(QJsonObject{{"walk", walk.name},
@@ -227,7 +334,10 @@ int main(int argc, char** argv) {
                                 {"roundTrips", static_cast<qint64>(trips)},
                                 {"medianMs", us / 1000},
                                 {"bareRoundTripUs", bareUs},
-                                {"overBareRoundTrip", us / bareUs}});
+                                {"overBareRoundTrip", us / bareUs},
+                                {"scriptReadMs", medianOf(scriptSamples)},
+                                {"emptyScriptMs", medianOf(emptySamples)},
+                                {"overScriptRead", medianOf(ratios)}});
     }
     result.insert("walks", rows);
     result.insert("pageFloors", pageFloors);

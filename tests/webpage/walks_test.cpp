@@ -182,7 +182,7 @@ TEST_F(WalksTest, EachWalkFindsTheFirstMatchInDocumentOrderInFewRoundTrips) {
         }
         const Found found = c.walk(page);
         EXPECT_EQ(found.id, c.expected);
-        EXPECT_LE(found.trips, 4u);
+        EXPECT_LE(found.trips, 2u);
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(WalksTest, SubmitFormByPositionSubmitsTheLastOfTwoThousand) {
     EXPECT_FALSE(page.SubmitForm("F2001"_t, 1));
     const std::uint64_t before = dom::roundTrips();
     EXPECT_TRUE(page.SubmitForm("2000"_t, 2));
-    EXPECT_LE(dom::roundTrips() - before, 4u);
+    EXPECT_LE(dom::roundTrips() - before, 2u);
     EXPECT_TRUE(test::waitFor([&] { return title() == "sent"; }));
     EXPECT_NE(m_browser->page()->url().toString().toStdString().find("Box2000=o2000"),
               std::string::npos);
@@ -220,6 +220,188 @@ TEST_F(WalksTest, FramesAreFoundWhateverTheWindowsGlobalsAre) {
                       dom::callObject(dom::getObject(page.boundDocument, "frames"), "item"), "name")
                       .bytes(),
                   "Main");
+    }
+}
+
+// A page that keeps swapping two links, two buttons, two forms, two select boxes and two frames
+// in message tasks, so any two steps of a walk see them in different orders. A click leaves the
+// clicked element's id and its position among its kind (from 1) in the title.
+std::string swappingPage() {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>none</title></head><body>"
+           "<p id=\"links\"><a id=\"alpha\" href=\"#a\">alpha</a><a id=\"beta\" "
+           "href=\"#b\">beta</a>"
+           "</p><form id=\"buttons\" onsubmit=\"return false\">"
+           "<input id=\"Ialpha\" type=\"button\" value=\"alpha\">"
+           "<input id=\"Ibeta\" type=\"image\" value=\"beta\" src=\"beta.gif\" alt=\"\"></form>"
+           "<div id=\"forms\"><form id=\"Falpha\" name=\"alpha\"></form>"
+           "<form id=\"Fbeta\" name=\"beta\"></form></div>"
+           "<div id=\"selects\"><select id=\"Salpha\" name=\"alpha\"></select>"
+           "<select id=\"Sbeta\" name=\"beta\"></select></div>"
+           "<div id=\"frames\"><iframe id=\"FRalpha\" name=\"alpha\"></iframe>"
+           "<iframe id=\"FRbeta\" name=\"beta\"></iframe></div>"
+           "<script>"
+           "document.addEventListener('click', function (e) {"
+           "  const el = e.target;"
+           "  const kind = Array.from(document.getElementsByTagName(el.tagName));"
+           "  document.title = 'hit:' + el.id + '@' + (kind.indexOf(el) + 1);"
+           "  e.preventDefault();"
+           "}, true);"
+           "const holders = ['links', 'buttons', 'forms', 'selects', 'frames'];"
+           "const channel = new MessageChannel();"
+           "const until = Date.now() + 120000;"
+           "let swaps = 0;"
+           "channel.port1.onmessage = function () {"
+           "  for (const id of holders) {"
+           "    const holder = document.getElementById(id);"
+           "    holder.insertBefore(holder.lastElementChild, holder.firstElementChild);"
+           "  }"
+           "  swaps++;"
+           "  if (Date.now() < until) channel.port2.postMessage(0);"
+           "};"
+           "channel.port2.postMessage(0);"
+           "</script></body></html>";
+}
+
+// Each walk, many times over on the swapping page: the element acted on is the one that
+// matched at the moment of acting, never its neighbour of a moment before.
+TEST_F(WalksTest, EachWalkActsOnTheElementThatMatchedWhileThePageReorders) {
+    m_server.route("/swapping.html", test::Response{200, "text/html", swappingPage()});
+    ASSERT_NO_FATAL_FAILURE(open("swapping.html"));
+    // The page does swap between two round trips.
+    const Text firstBefore = dom::getText(page.GetFrame("1"_t, 2), "name");
+    EXPECT_TRUE(test::waitFor(
+        [&] { return dom::getText(page.GetFrame("1"_t, 2), "name") != firstBefore; }));
+
+    // A click as the id it hit, or (`byPosition`) as "@" and the position it hit at.
+    auto hitAs = [&](bool result, bool byPosition) -> std::string {
+        const std::string hit = clicked(page, result);
+        const std::size_t at = hit.find('@');
+        if (at == std::string::npos)
+            return hit;
+        return byPosition ? hit.substr(at) : hit.substr(0, at);
+    };
+    struct SwapCase {
+        const char* what;
+        std::function<std::string(WebPage&)> walk;
+        const char* expected;
+    };
+    auto nameOf = [](const dom::Ref& element) { return dom::getText(element, "id").toUtf8(); };
+    const SwapCase cases[] = {
+        {"link by text, exact",
+         [&](WebPage& p) { return hitAs(p.ClickLink("beta"_t, 3, true), false); }, "beta"},
+        {"link by text", [&](WebPage& p) { return hitAs(p.ClickLink("BET"_t, 3), false); }, "beta"},
+        {"link by address", [&](WebPage& p) { return hitAs(p.ClickLink("#b"_t, 4), false); },
+         "beta"},
+        {"link by position", [&](WebPage& p) { return hitAs(p.ClickLink("2"_t, 2), true); }, "@2"},
+        {"button by caption",
+         [&](WebPage& p) { return hitAs(p.ClickButton("beta"_t, 3, true), false); }, "Ibeta"},
+        {"picture button", [&](WebPage& p) { return hitAs(p.ClickButton("beta.gif"_t, 4), false); },
+         "Ibeta"},
+        {"button by position", [&](WebPage& p) { return hitAs(p.ClickButton("2"_t, 2), true); },
+         "@2"},
+        {"form by name", [&](WebPage& p) { return nameOf(p.GetForm("beta"_t, 0)); }, "Fbeta"},
+        {"form by id", [&](WebPage& p) { return nameOf(p.GetForm("Fbeta"_t, 1)); }, "Fbeta"},
+        {"select box by name, caseless",
+         [&](WebPage& p) { return nameOf(p.GetSelectBox("BETA"_t, 0)->selectElement); }, "Sbeta"},
+        {"frame by name, caseless",
+         [&](WebPage& p) { return nameOf(p.GetFrameElement("BETA"_t, 0)); }, "FRbeta"},
+    };
+    for (const SwapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string wrong;
+        for (int attempt = 0; attempt < 20 && wrong.empty(); ++attempt) {
+            const std::string found = c.walk(page);
+            if (found != c.expected)
+                wrong = "attempt " + std::to_string(attempt) + " gave " + found;
+        }
+        EXPECT_EQ(wrong, "");
+    }
+}
+
+// The page decides a walk as the native text rules would on the texts a read gives: letters
+// lowered only in ASCII, no match inside a character, the first match in document order, and
+// characters the native text cannot hold counting as the "?" a read gives for them. Links by text
+// (exact and contained), select boxes by name (caseless).
+TEST_F(WalksTest, ThePageMatchesAsTheNativeTextRulesDo) {
+    const char* const texts[] = {"Ab\\u4e2d\\u6587", "x\\ud800y", "\\ue78e",
+                                 "\\ud83d\\ude00x",  "\\u00c4BC", "\\uff21\\uff22",
+                                 "\\u0130x",         "",          "a?b",
+                                 "\\u4e2d",          "ABC",       "\\udc00z"};
+    std::string script = "<script>const texts = [";
+    for (const char* t : texts)
+        script += std::string("'") + t + "',";
+    script +=
+        "];for (let i = 0; i < texts.length; i++) {"
+        "  const a = document.createElement('a');"
+        "  a.id = 'T' + (i + 1); a.href = '#' + i; a.textContent = texts[i];"
+        "  document.body.appendChild(a);"
+        "  const s = document.createElement('select');"
+        "  s.id = 'S' + (i + 1); s.name = texts[i];"
+        "  document.body.appendChild(s);"
+        "}</script>";
+    m_server.route("/texts.html", test::Response{200, "text/html", pages::page(script)});
+    ASSERT_NO_FATAL_FAILURE(open("texts.html"));
+    dom::put(page.boundDocument, "title", "none"_t);
+
+    dom::Ref links = page.GetElementsByTag("a"_t);
+    const std::vector<Text> read = readEach(links, {"innerText"});
+    ASSERT_EQ(read.size(), std::size(texts));
+    const std::vector<Text> names = readEach(page.GetElementsByTag("select"_t), {"name"});
+    ASSERT_EQ(names.size(), std::size(texts));
+    const std::string keys[] = {"",  "ab",  "AB",  "中文",     "?",    "x?y", "ä",
+                                "Ä", "Äbc", "äbc", "ａｂ",     "ＡＢ", "i",   "İ",
+                                "😀", "b中", "abc", "\xD6\xD0", "c"};
+    for (const std::string& utf8 : keys) {
+        // "\xD6\xD0" is a GB18030 character; the other keys are UTF-8.
+        const Text key = utf8 == "\xD6\xD0" ? Text(utf8) : Text::fromUtf8(utf8);
+        for (bool exact : {false, true}) {
+            SCOPED_TRACE(utf8 + (exact ? " exact" : ""));
+            std::string expected;
+            for (std::size_t i = 0; i < read.size() && expected.empty(); ++i) {
+                if (exact ? read[i] == key : containsAsciiCaseless(read[i], key))
+                    expected = "T" + std::to_string(i + 1);
+            }
+            const bool ok = page.ClickLink(key, 3, exact);
+            EXPECT_EQ(clicked(page, ok), expected);
+        }
+        // Select boxes by name: the whole name, ASCII letters in either case.
+        std::string expected;
+        for (std::size_t i = 0; i < names.size() && expected.empty(); ++i) {
+            if (equalsAsciiCaseless(names[i], key))
+                expected = "S" + std::to_string(i + 1);
+        }
+        EXPECT_EQ(dom::getText(page.GetSelectBox(key, 0)->selectElement, "id").toUtf8(), expected)
+            << utf8;
+    }
+    // A cut character matches no text, not even one whose first character starts with its byte.
+    EXPECT_FALSE(page.ClickLink(Text(std::string("\xD6")), 3));
+}
+
+// Select boxes are the body's elements whose tag name is select in any letter case, as the body's
+// `all` filtered by `tags` gives them: a foreign element named SELECT counts, a prefixed one not.
+TEST_F(WalksTest, SelectBoxesAreTheBodysElementsTaggedSelect) {
+    m_server.route(
+        "/tagged.html",
+        test::Response{200, "text/html",
+                       pages::page("<select id=\"s1\"></select><div id=\"box\"></div>"
+                                   "<select id=\"s2\"></select><script>"
+                                   "const box = document.getElementById('box');"
+                                   "const add = (ns, name, id) => {"
+                                   "  const el = document.createElementNS(ns, name);"
+                                   "  el.id = id; box.appendChild(el); };"
+                                   "add('http://www.w3.org/2000/svg', 'SELECT', 'foreign');"
+                                   "add('http://www.w3.org/1999/xhtml', 'x:select', 'prefixed');"
+                                   "add('http://www.w3.org/2000/svg', 'Selects', 'longer');"
+                                   "</script>")});
+    ASSERT_NO_FATAL_FAILURE(open("tagged.html"));
+    dom::Ref all = dom::getObject(dom::getObject(page.boundDocument, "body"), "all");
+    const std::vector<Text> ids = readEach(dom::callObject(all, "tags", {"select"_t}), {"id"});
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[1].bytes(), "foreign");
+    for (std::size_t i = 0; i <= ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string expected = i < ids.size() ? ids[i].bytes() : "";
+        EXPECT_EQ(selectBox(std::to_string(i + 1).c_str(), 2)(page).id, expected);
     }
 }
 

@@ -1,8 +1,13 @@
 // The page inspector: marks and numbers per pass, appended marks, and windows without a page.
 #include <gtest/gtest.h>
 
+#include <QWebEngineScript>
+
+#include <functional>
+
 #include "platform/dom/dom.h"
 #include "support/browserfixture.h"
+#include "support/wait.h"
 #include "webpage/webpage.h"
 
 namespace quelvo {
@@ -20,6 +25,19 @@ protected:
 
     std::string read(const char* id, const char* member) {
         return dom::getText(byId(doc, id), member).toUtf8();
+    }
+
+    // What a script in the page's own world gives, as text.
+    std::string pageValue(const char* code) {
+        std::string value = "no answer";
+        bool done = false;
+        m_browser->page()->runJavaScript(QString::fromUtf8(code), QWebEngineScript::MainWorld,
+                                         [&](const QVariant& v) {
+                                             value = v.toString().toStdString();
+                                             done = true;
+                                         });
+        test::waitFor([&] { return done; });
+        return value;
     }
 
     dom::Ref doc;
@@ -106,6 +124,94 @@ TEST_F(InspectorTest, ValuesOfAnyContentAndKindAreReadAsASingleReadWould) {
     EXPECT_EQ(read("f", "value"), "");
     EXPECT_EQ(read("f", "title"), "[第 1 个表单]");
     EXPECT_EQ(read("l2", "title"), "Home[第 2 个链接]");
+}
+
+// Marking a link rewrites its content, which re-creates a link nested in it: the new inner link
+// is the one marked, as it is the one the collection holds when its turn comes.
+TEST_F(InspectorTest, MarksInPageOrderSoARecreatedInnerLinkIsMarked) {
+    m_server.route(
+        "/nested.html",
+        test::Response{200, "text/html; charset=utf-8",
+                       "<!DOCTYPE html><meta charset=\"utf-8\"><title>nested</title>"
+                       "<a id=\"outer\" href=\"#o\">Outer </a><a id=\"after\" href=\"#a\">After</a>"
+                       "<script>const inner = document.createElement('a');"
+                       "inner.id = 'inner'; inner.href = '#i'; inner.textContent = 'Inner';"
+                       "document.getElementById('outer').appendChild(inner);</script>"});
+    ASSERT_TRUE(load("nested.html"));
+    doc = document();
+    dom::Ref oldInner = byId(doc, "inner");
+    ASSERT_EQ(dom::getText(oldInner, "innerText").toUtf8(), "Inner");
+    page.InspectPage(m_browser->documentWindow());
+    // The element that was there before the outer link's rewrite is out of the page, unmarked.
+    EXPECT_FALSE(dom::getText(oldInner, "isConnected").empty());
+    EXPECT_EQ(dom::getNumber(oldInner, "isConnected"), 0.0);
+    EXPECT_EQ(read("inner", "title"), "[第 2 个链接]");
+    EXPECT_EQ(read("inner", "innerText"), "Inner[链接2]");
+    EXPECT_EQ(read("outer", "title"), "[第 1 个链接]");
+    EXPECT_EQ(read("outer", "innerText"), "Outer Inner[链接2][链接1]");
+    EXPECT_EQ(read("after", "innerText"), "After[链接3]");
+    EXPECT_EQ(read("after", "title"), "[第 3 个链接]");
+}
+
+// The marks are appended in the page: characters the native text type cannot hold (an unpaired
+// surrogate, an unmapped private-use character) stay as they were instead of turning into "?".
+TEST_F(InspectorTest, KeepsCharactersTheNativeTextCannotHold) {
+    pageValue(
+        "document.getElementById('l1').title = 'a\\ud800b\\ue78ec';"
+        "document.getElementById('t1').value = 'x\\udc00';");
+    page.InspectPage(m_browser->documentWindow());
+    EXPECT_EQ(pageValue("String(document.getElementById('l1').title === "
+                        "'a\\ud800b\\ue78ec[第 1 个链接]')"),
+              "true");
+    EXPECT_EQ(pageValue("String(document.getElementById('t1').value === 'x\\udc00[文本框1]')"),
+              "true");
+}
+
+// The links' pass done by a plain loop in the page over the live collection, item by item.
+const char* kPlainLinkPass = R"((() => {
+  const links = document.getElementsByTagName('a');
+  const n = links.length;
+  for (let i = 0; i < n; i++) {
+    const el = links.item(i);
+    if (!el) continue;
+    el.innerHTML = el.innerHTML + '<FONT color=#FF0000>[链接' + (i + 1) + ']</FONT>';
+    el.title = el.title + '[第 ' + (i + 1) + ' 个链接]';
+  }
+  return document.body.innerHTML;
+})())";
+
+// A page whose own script answers the rewrite of one link by adding a link in front of all and
+// removing a later one: the marks land as the plain loop over the live collection puts them.
+TEST_F(InspectorTest, MarksAsAPlainLoopDoesWhenThePageChangesItselfMeanwhile) {
+    m_server.route(
+        "/restless.html",
+        test::Response{200, "text/html; charset=utf-8",
+                       "<!DOCTYPE html><meta charset=\"utf-8\"><title>restless</title><body>"
+                       "<a id=\"a1\" href=\"#1\">one</a><a id=\"a2\" href=\"#2\">two</a>"
+                       "<a id=\"a3\" href=\"#3\">three</a><a id=\"a4\" href=\"#4\">four</a>"
+                       "<a id=\"a5\" href=\"#5\">five</a>"
+                       "<script>let fired = false;"
+                       "document.addEventListener('DOMNodeInserted', function (e) {"
+                       "  const a2 = document.getElementById('a2');"
+                       "  if (fired || !a2 || !a2.contains(e.target)) return;"
+                       "  fired = true;"
+                       "  const top = document.createElement('a');"
+                       "  top.id = 'top'; top.textContent = 'top';"
+                       "  document.body.insertBefore(top, document.body.firstChild);"
+                       "  document.getElementById('a4').remove();"
+                       "});</script></body>"});
+    auto bodyAfter = [&](const std::function<std::string()>& mark) {
+        EXPECT_TRUE(load("restless.html"));
+        return mark();
+    };
+    const std::string plain = bodyAfter([&] { return pageValue(kPlainLinkPass); });
+    const std::string inspected = bodyAfter([&] {
+        page.InspectPage(m_browser->documentWindow());
+        return pageValue("document.body.innerHTML");
+    });
+    EXPECT_NE(plain.find("top"), std::string::npos);
+    EXPECT_EQ(plain.find("four"), std::string::npos);
+    EXPECT_EQ(inspected, plain);
 }
 
 TEST_F(InspectorTest, WindowThatIsNoDocumentWindowChangesNothing) {

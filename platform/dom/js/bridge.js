@@ -225,7 +225,7 @@
         tags: { method: (c, args) => tagsOf(c, args[0]) },
     };
 
-    // ---- Rows of member texts, a chunk at a time: walks decide on the native side. ----
+    // ---- Rows of member texts, a chunk at a time: a whole collection's members read. ----
 
     // A window's frames by index. Its globals are no way in: an element with the id "item" or
     // "namedItem" is a global of that name and would stand in for the collection's methods.
@@ -595,6 +595,14 @@
         const failed = [];
         for (let i = 0; i < results.length; i++) failed.push(['x']);
         return JSON.stringify({ s: seq, v: failed });
+    }
+
+    // Walks decided in the page (walks.js) reach items through the same member access.
+    if (global.__quelvoWalks) {
+        global.__quelvoWalks.install({
+            FAIL, isObject, rowPlan, getResolved, doGet, doPut, doCall, itemAccess,
+            collectionShims, windowShims, documentShims,
+        });
     }
 
     Object.defineProperty(global, '__quelvoBridge', { value: { run }, enumerable: false });
