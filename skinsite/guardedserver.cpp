@@ -587,12 +587,32 @@ void GuardedServer::serve() {
             drop(c);  // a kept connection nobody uses, or a client that takes nothing
         }
     };
+    // The connection that has waited longest for its request, if any.
+    auto oldestWaiting = [&]() -> Connection* {
+        Connection* oldest = nullptr;
+        for (auto& [_, other] : open) {
+            if (other->phase == Connection::Phase::Waiting &&
+                (!oldest || other->begin < oldest->begin)) {
+                oldest = other.get();
+            }
+        }
+        return oldest;
+    };
     auto acceptAll = [&] {
         for (;;) {
             const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED)
                     continue;
+                if (errno == EMFILE || errno == ENFILE) {
+                    // Out of descriptors: make room, or give the others a moment rather than
+                    // spin on a listening socket that stays readable.
+                    if (Connection* oldest = oldestWaiting()) {
+                        drop(*oldest);
+                        continue;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
                 return;
             }
             if (m_limits.ownAccountOnly) {
@@ -606,13 +626,7 @@ void GuardedServer::serve() {
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
             if (open.size() >= m_limits.maxConnections) {
                 // The one that has waited longest for its request makes room.
-                Connection* oldest = nullptr;
-                for (auto& [_, other] : open) {
-                    if (other->phase == Connection::Phase::Waiting &&
-                        (!oldest || other->begin < oldest->begin)) {
-                        oldest = other.get();
-                    }
-                }
+                Connection* oldest = oldestWaiting();
                 if (!oldest) {
                     ::close(fd);
                     continue;
