@@ -533,10 +533,9 @@ void GuardedServer::serve() {
             watch(c, EPOLL_CTL_MOD);
             return true;
         }
+        // A request that came behind the last one may be partly in, its head already looked at.
         c.phase = Connection::Phase::Waiting;
         c.begin = Clock::now();
-        c.head = 0;
-        c.searched = 0;
         watch(c, EPOLL_CTL_MOD);
         return look(c);
     };

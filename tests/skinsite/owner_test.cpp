@@ -154,6 +154,26 @@ TEST_F(OwnSiteTest, WithoutTheSecretPathNothingIsFoundAndNothingIsTouched) {
     EXPECT_NE(missing->body.find("href=\"/" + m_secret + "/\""), std::string::npos);
 }
 
+// A make whose head came behind a preview on the same connection, its body later: the secret is
+// taken off its address once.
+TEST_F(OwnSiteTest, AMakeBehindAnotherRequestOnTheConnectionIsServed) {
+    const std::string body = formEncode(profileForm("10001", 3));
+    RawClient raw(m_site->port());
+    raw.send("GET " + at("/img/pifu/bg3.gif") + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\nPOST " +
+             at("/make") + " HTTP/1.1\r\nHost: " + host() +
+             "\r\nContent-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n"
+             "Content-Length: " +
+             std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 5));
+    ASSERT_TRUE(raw.readHead(20000));
+    EXPECT_EQ(raw.status(), 200);
+    raw.send(body.substr(5));
+    ASSERT_TRUE(raw.readUntilClosed(20000));
+    const std::size_t second = raw.received().find("HTTP/1.1 ", 9);
+    ASSERT_NE(second, std::string::npos) << raw.received().substr(0, 300);
+    EXPECT_EQ(raw.received().substr(second, 12), "HTTP/1.1 200");
+    EXPECT_EQ(get(at("/bg/10001.gif"))->status, 200);
+}
+
 // The kernel's answer on both ways of asking, for this account and for another.
 TEST(PeerOwner, NamesTheAccountAtTheOtherEnd) {
     ASSERT_EQ(::geteuid(), 0u) << "the test plays another account through setuid";
