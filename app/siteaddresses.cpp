@@ -32,8 +32,13 @@ std::string siteAddress(const QString& value) {
 
 Text bundledAddress() {
     if (!g_site && !g_siteFailed) {
-        auto site = std::make_unique<skinsite::SkinSite>();
-        if (site->start()) {
+        // The site serves this run alone: other accounts are turned away at once, and every
+        // address carries a secret no other process can guess.
+        skinsite::Options options;
+        options.ownAccountOnly = true;
+        options.secretPath = skinsite::randomSecretPath();
+        auto site = std::make_unique<skinsite::SkinSite>(options);
+        if (!options.secretPath.empty() && site->start()) {
             g_site = std::move(site);
         } else {
             // Reported once; the windows then fetch nothing and show nothing, as with a dead site.
@@ -57,6 +62,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         }
         if (argument == QLatin1String("--exit-after-shown")) {
             line.exitAfterShown = true;
+            continue;
+        }
+        if (argument == QLatin1String("--site-at-start")) {
+            line.siteAtStart = true;
             continue;
         }
         std::string* target = nullptr;

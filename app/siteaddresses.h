@@ -26,8 +26,9 @@ struct SiteOptions {
 struct CommandLine {
     SiteOptions sites;
     bool help = false;
-    // Test hook of start-up (see startup.h).
+    // Test hooks of start-up (see startup.h).
     bool exitAfterShown = false;
+    bool siteAtStart = false;
     // Set when the command line cannot be used; the program then prints it and ends.
     std::string error;
     // Arguments the program does not know (a file a file manager opens with it, say): the program

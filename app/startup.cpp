@@ -20,6 +20,7 @@
 #include "platform/browser/environment.h"
 #include "platform/library/library.h"
 #include "quelvo/version.h"
+#include "skinsite/quitonsignals.h"
 
 namespace quelvo::app {
 namespace {
@@ -105,6 +106,9 @@ int run(int argc, char** argv) {
     initialisePlatform();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
+    // A signal ends the event loop, so the clean-up below runs and the bundled site's folder goes.
+    if (!skinsite::quitOnTerminationSignals(application))
+        std::fputs("quelvo: cannot handle termination signals\n", stderr);
 
     // Qt has taken its own options out by now.
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments().mid(1));
@@ -124,6 +128,10 @@ int run(int argc, char** argv) {
     if (exitAfterShown)
         new ShownReporter(window.get(), clock);
     window->show();
+    if (commandLine.siteAtStart) {
+        std::printf("{\"site\": \"%s\"}\n", mainAddress().toUtf8().c_str());
+        std::fflush(stdout);
+    }
 
     QApplication::exec();
     // A making window closed last is still waiting for its deletion; one left open goes now.

@@ -1,35 +1,28 @@
 // quelvo-skinsite: the bundled skin site as a standalone server on 127.0.0.1.
 #include <QGuiApplication>
-#include <QSocketNotifier>
 
-#include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "quelvo/version.h"
+#include "skinsite/quitonsignals.h"
 #include "skinsite/skinsite.h"
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-}
-
 void usage(FILE* out) {
     std::fputs(
         "usage: quelvo-skinsite [--port N] [--data-dir DIR] [--max-pictures N] [--no-alert]\n"
-        "                       [--help] [--version]\n"
+        "                       [--own-account-only] [--secret-path] [--help] [--version]\n"
         "  --port N          port on 127.0.0.1, 0 for any free port (default 0)\n"
         "  --data-dir DIR    folder for finished pictures (default: a fresh temporary folder)\n"
         "  --max-pictures N  finished pictures kept (default 500)\n"
-        "  --no-alert        no success dialog on the make result page\n",
+        "  --no-alert        no success dialog on the make result page\n"
+        "  --own-account-only  close connections from other local accounts at once\n"
+        "  --secret-path     serve below a random path; the address printed carries it\n",
         out);
 }
 
@@ -62,6 +55,14 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--no-alert") {
             options.alertOnMake = false;
+        } else if (arg == "--own-account-only") {
+            options.ownAccountOnly = true;
+        } else if (arg == "--secret-path") {
+            options.secretPath = quelvo::skinsite::randomSecretPath();
+            if (options.secretPath.empty()) {
+                std::fputs("quelvo-skinsite: no random bytes for the secret path\n", stderr);
+                return 1;
+            }
         } else if (arg == "--version") {
             std::printf("quelvo-skinsite %s\n", QUELVO_VERSION);
             return 0;
@@ -82,14 +83,10 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
 
-    if (::pipe(g_signalPipe) != 0) {
-        std::perror("quelvo-skinsite: pipe");
+    if (!quelvo::skinsite::quitOnTerminationSignals(app)) {
+        std::perror("quelvo-skinsite: signal handlers");
         return 1;
     }
-    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
 
     quelvo::skinsite::SkinSite site(options);
     if (!site.start()) {

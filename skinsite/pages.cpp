@@ -25,7 +25,8 @@ void replaceAll(std::string& text, std::string_view key, std::string_view value)
 
 }  // namespace
 
-bool Pages::load() {
+bool Pages::load(std::string home) {
+    m_home = std::move(home);
     std::string index, page;
     if (!readResource("index.html", index) || !readResource("template.html", page) ||
         !readResource("made.html", m_made) || !readResource("error.html", m_error)) {
@@ -59,8 +60,15 @@ std::string Pages::made(std::string_view qq, bool alert) const {
     return page;
 }
 
-std::string Pages::error(int status, std::string_view message) const {
+std::string Pages::error(int status, std::string_view message, bool linkHome) const {
     std::string page = m_error;
+    constexpr std::string_view open = "<!--home-->", close = "<!--/home-->";
+    const std::size_t from = page.find(open), to = page.find(close);
+    if (!linkHome && from != std::string::npos && to != std::string::npos && to > from) {
+        page.erase(from, to + close.size() - from);
+    } else {
+        replaceAll(page, "{{home}}", htmlEscape(m_home));
+    }
     std::string_view title = statusTitle(status);
     replaceAll(page, "{{status}}", std::to_string(status));
     replaceAll(page, "{{title}}", htmlEscape(title));

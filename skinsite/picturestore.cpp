@@ -3,6 +3,7 @@
 #include "skinsite/picturestore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +89,30 @@ bool PictureStore::open(std::string* error) {
     return true;
 }
 
+bool PictureStore::remakeFolders() {
+    // Missing folders are made for this account alone: the pictures show the user's profile. The
+    // data folder's name in a shared folder such as /tmp may have been taken by someone else
+    // meanwhile; nothing is made or written in a folder that is not this account's.
+    const fs::path dataDir = m_folder.parent_path();
+    fs::path made;
+    for (const fs::path& part : m_folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (made == dataDir || made == m_folder) {
+            struct stat st {};
+            if (::lstat(made.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+                st.st_uid != ::geteuid()) {
+                return false;
+            }
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    m_order.clear();
+    m_where.clear();
+    return true;
+}
+
 fs::path PictureStore::pathOf(const std::string& qq) const {
     return m_folder / (qq + ".gif");
 }
@@ -138,10 +163,18 @@ bool PictureStore::put(const std::string& qq, const std::string& gif) {
 
     fs::path temp;
     int fd = -1;
+    bool remade = false;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = m_folder / (std::string(tempPrefix) + std::to_string(::getpid()) + "-" +
                            std::to_string(g_tempCounter++) + ".gif");
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0 && errno == ENOENT && !remade) {
+            // The folder was removed under us; without this every later make would fail.
+            remade = true;
+            if (!remakeFolders())
+                return failed();
+            continue;
+        }
         if (fd < 0 && errno != EEXIST)
             return failed();
     }

@@ -23,8 +23,8 @@ public:
     bool open(std::string* error = nullptr);
 
     // Stores `gif` for `qq` (a checked QQ number), replacing an earlier picture; the bytes are on
-    // the disk before it returns true. False when the file could not be written; the earlier
-    // picture is gone then too, and nothing is left behind.
+    // the disk before it returns true. Folders removed meanwhile are made again. False when the
+    // file could not be written; the earlier picture is gone then too, and nothing is left behind.
     bool put(const std::string& qq, const std::string& gif);
 
     // Removes the picture of `qq`, if there is one.
@@ -39,6 +39,9 @@ public:
 private:
     std::filesystem::path pathOf(const std::string& qq) const;
     void remember(const std::string& qq);
+    // Makes the folders again after they were removed; false when a name is now taken by
+    // something that is not a folder of this account.
+    bool remakeFolders();
     // Makes a rename in the folder durable.
     void syncFolder() const;
 

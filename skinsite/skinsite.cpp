@@ -3,11 +3,12 @@
 #include "skinsite/skinsite.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
+#include <sys/random.h>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,26 @@ std::string makeTempFolder(std::string* error) {
 
 }  // namespace
 
+std::string randomSecretPath() {
+    unsigned char bytes[16];  // 128 bits
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {};
+        got += static_cast<std::size_t>(n);
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string path;
+    for (unsigned char b : bytes) {
+        path += hex[b >> 4];
+        path += hex[b & 15];
+    }
+    return path;
+}
+
 SkinSite::SkinSite(Options options) : m_options(std::move(options)) {}
 
 SkinSite::~SkinSite() {
@@ -69,7 +90,12 @@ bool SkinSite::isRunning() const {
 }
 
 std::string SkinSite::baseUrl() const {
-    return m_port ? "http://127.0.0.1:" + std::to_string(m_port) + "/" : std::string();
+    if (!m_port)
+        return {};
+    std::string url = "http://127.0.0.1:" + std::to_string(m_port) + "/";
+    if (!m_options.secretPath.empty())
+        url += m_options.secretPath + "/";
+    return url;
 }
 
 std::string SkinSite::fontFamily() const {
@@ -89,6 +115,13 @@ bool SkinSite::start() {
         return false;
     }
 
+    for (char c : m_options.secretPath) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            m_error = "the secret path may hold letters and digits only";
+            return false;
+        }
+    }
+
     if (m_dataDir.empty()) {
         if (m_options.dataDir.empty()) {
             m_dataDir = makeTempFolder(&m_error);
@@ -103,7 +136,8 @@ bool SkinSite::start() {
     if (!m_store->open(&m_error))
         return false;
     m_pages = std::make_unique<Pages>();
-    if (!m_pages->load()) {
+    const std::string home = m_options.secretPath.empty() ? "/" : "/" + m_options.secretPath + "/";
+    if (!m_pages->load(home)) {
         m_error = "the site's page files are missing from the resources";
         return false;
     }
@@ -112,20 +146,19 @@ bool SkinSite::start() {
 
     ServerLimits limits;
     limits.requestTime = m_options.requestTime;
+    limits.headTime = m_options.headTime;
     limits.maxMakes = std::max(1, m_options.maxMakes);
+    limits.maxBodyBytes = m_options.maxBodyBytes;
+    limits.threads = std::max(1, m_options.threads);
+    limits.ownAccountOnly = m_options.ownAccountOnly;
+    limits.pathPrefix = m_options.secretPath;
+    limits.makeTaken = m_options.makeTaken;
+    // Answers that come before the secret path is checked link nowhere.
     m_server = std::make_unique<GuardedServer>(
         limits, [pages = m_pages.get()](int status, std::string_view why) {
-            return pages->error(status, why);
+            return pages->error(status, why, false);
         });
-    const int threads = std::max(1, m_options.threads);
-    m_server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     m_server->set_keep_alive_max_count(100);
-    m_server->set_tcp_nodelay(true);
-    // httplib's default also sets SO_REUSEPORT, which lets a second server share a taken port.
-    m_server->set_socket_options([](int sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     m_server->set_payload_max_length(m_options.maxBodyBytes);
     route();
 
@@ -140,11 +173,11 @@ bool SkinSite::start() {
         m_server.reset();
         return false;
     }
-    m_server->setPort(m_port);
+    m_server->bound(m_port);
     m_listenEnded = false;
     // The socket already listens; connections made before the thread runs wait in the backlog.
     m_thread = std::thread([this] {
-        m_server->listen_after_bind();
+        m_server->serve();
         m_listenEnded = true;
     });
     return true;
@@ -153,10 +186,6 @@ bool SkinSite::start() {
 void SkinSite::stop() {
     if (!m_server)
         return;
-    // httplib ignores stop() until its accept loop has begun.
-    while (!m_server->is_running() && !m_listenEnded) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     m_server->halt();
     if (m_thread.joinable())
         m_thread.join();

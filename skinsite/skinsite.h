@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,15 +32,27 @@ struct Options {
     std::size_t maxBodyBytes = 16 * 1024;
     // The make result page shows the old site's success dialog.
     bool alertOnMake = true;
-    // Server threads: connections served at once. Slow clients hold one each for at most
-    // requestTime, so there are enough for a few of them beside the program's own requests.
-    int threads = 32;
+    // Threads that serve whole requests. A client that is slow to send or to read holds none.
+    int threads = 8;
     // From the moment a request may begin until its head and body are read; a slower client gets
     // 408 and loses its connection.
     std::chrono::milliseconds requestTime{10000};
+    // From the moment a request may begin until its whole head is read (at most requestTime).
+    std::chrono::milliseconds headTime{4000};
     // Makes at once; one more gets the busy page (503).
     int maxMakes = 4;
+    // Connections from other local accounts are closed unanswered.
+    bool ownAccountOnly = false;
+    // Every address of the site lies below "/<secretPath>/" (letters and digits); others get
+    // 404. Empty: the site lies at "/". randomSecretPath() makes one no other process can guess.
+    std::string secretPath;
+    // Called on a serving thread when a make has its place, before it is served (tests hold
+    // makes in progress with it).
+    std::function<void()> makeTaken;
 };
+
+// 32 random hex digits (128 bits from the kernel's random source); empty if it cannot give them.
+std::string randomSecretPath();
 
 class SkinSite {
 public:
@@ -57,7 +70,8 @@ public:
 
     bool isRunning() const;
     int port() const { return m_port; }
-    // "http://127.0.0.1:PORT/", empty before start().
+    // "http://127.0.0.1:PORT/", with the secret path "http://127.0.0.1:PORT/SECRET/"; empty
+    // before start().
     std::string baseUrl() const;
     // The data folder in use (made by start() when Options::dataDir is empty).
     std::string dataDir() const { return m_dataDir; }

@@ -1,7 +1,14 @@
 // bench_skinsite: a bounded load on the bundled skin site over loopback. Checks every answer and
 // prints one JSON object: requests, errors, seconds and requests per second for previews, makes
-// and finished-picture fetches, alone and mixed.
+// and finished-picture fetches, alone and mixed; then previews and makes from a crowd of clients
+// (50) with and without 100 idle sockets held open beside them, with the kernel's count of
+// connections the listening socket had to drop meanwhile.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -10,8 +17,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +51,9 @@ struct Settings {
     long requests = 2000;
     int connections = 8;
     double makeShare = 0.25;
-    double timeLimit = 60;
+    double timeLimit = 240;
+    int crowd = 50;
+    int idle = 100;
 };
 
 // A small deterministic sequence per connection, so runs are comparable.
@@ -188,9 +199,10 @@ std::string tallyJson(const Tally& t, double seconds) {
     char buf[256];
     std::snprintf(buf, sizeof buf,
                   "{\"requests\":%ld,\"errors\":%ld,\"requests_per_second\":%.1f,"
-                  "\"p50_ms\":%.2f,\"p95_ms\":%.2f}",
+                  "\"p50_ms\":%.2f,\"p95_ms\":%.2f,\"p99_ms\":%.2f}",
                   t.requests, t.errors, seconds > 0 ? t.requests / seconds : 0.0,
-                  percentile(t.latenciesMs, 0.5), percentile(t.latenciesMs, 0.95));
+                  percentile(t.latenciesMs, 0.5), percentile(t.latenciesMs, 0.95),
+                  percentile(t.latenciesMs, 0.99));
     return buf;
 }
 
@@ -212,6 +224,83 @@ std::string phaseJson(const PhaseResult& r) {
     return out + "}";
 }
 
+// The kernel's TcpExt ListenOverflows: connections a full listen backlog dropped (their clients
+// resend the SYN a second later).
+long listenOverflows() {
+    std::ifstream in("/proc/net/netstat");
+    std::string names, values;
+    while (std::getline(in, names) && std::getline(in, values)) {
+        if (!names.starts_with("TcpExt:"))
+            continue;
+        std::istringstream n(names), v(values);
+        std::string name, value;
+        while (n >> name && v >> value) {
+            if (name == "ListenOverflows")
+                return std::atol(value.c_str());
+        }
+    }
+    return -1;
+}
+
+// Holds `count` sockets open to the site that never send a byte; one the site closes is opened
+// again at once, so that the count stays until stop().
+class IdleSockets {
+public:
+    IdleSockets(int port, int count) : m_port(port), m_fds(static_cast<std::size_t>(count), -1) {
+        for (int& fd : m_fds)
+            fd = open();
+        m_thread = std::thread([this] { keep(); });
+    }
+    ~IdleSockets() { stop(); }
+    void stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int& fd : m_fds) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
+    long reopened() const { return m_reopened; }
+
+private:
+    int open() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(m_port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    void keep() {
+        std::vector<pollfd> fds(m_fds.size());
+        while (!m_stop) {
+            for (std::size_t i = 0; i < m_fds.size(); ++i)
+                fds[i] = {m_fds[i], POLLIN, 0};
+            if (::poll(fds.data(), fds.size(), 100) <= 0)
+                continue;
+            for (std::size_t i = 0; i < fds.size(); ++i) {
+                if (fds[i].fd < 0 || !fds[i].revents)
+                    continue;
+                ::close(m_fds[i]);  // the site's 408 and close
+                m_fds[i] = open();
+                ++m_reopened;
+            }
+        }
+    }
+
+    int m_port;
+    std::vector<int> m_fds;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_reopened{0};
+};
+
 bool parseArgs(int argc, char** argv, Settings& s) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
@@ -224,6 +313,10 @@ bool parseArgs(int argc, char** argv, Settings& s) {
             s.makeShare = value;
         } else if (arg == "--time-limit" && value > 0 && value <= 600) {
             s.timeLimit = value;
+        } else if (arg == "--crowd" && value >= 1 && value <= 64) {
+            s.crowd = static_cast<int>(value);
+        } else if (arg == "--idle" && value >= 0 && value <= 500) {
+            s.idle = static_cast<int>(value);
         } else {
             return false;
         }
@@ -238,7 +331,7 @@ int main(int argc, char** argv) {
     if (!parseArgs(argc, argv, settings)) {
         std::fprintf(stderr,
                      "usage: bench_skinsite [--requests N] [--connections N] [--make-share F] "
-                     "[--time-limit SECONDS]\n");
+                     "[--time-limit SECONDS] [--crowd N] [--idle N]\n");
         return 2;
     }
     if (!std::getenv("QT_QPA_PLATFORM"))
@@ -247,9 +340,9 @@ int main(int argc, char** argv) {
 
     site::Options options;
     options.alertOnMake = false;
-    options.threads = settings.connections;
-    // Every connection may make at once: the figures are for the work, not for the busy page.
-    options.maxMakes = settings.connections;
+    // Every client may make at once: the figures are for the work, not for the busy page. The
+    // serving threads stay as the program has them.
+    options.maxMakes = std::max(settings.connections, settings.crowd);
     site::SkinSite skinSite(options);
     const auto startBegin = Clock::now();
     if (!skinSite.start()) {
@@ -261,6 +354,7 @@ int main(int argc, char** argv) {
     const int port = skinSite.port();
 
     Shared shared;
+    long crowdErrors = 0;
     shared.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double>(settings.timeLimit));
 
@@ -290,6 +384,39 @@ int main(int argc, char** argv) {
     const PhaseResult mixed =
         runPhase(settings, port, settings.requests, settings.makeShare, shared);
 
+    // The crowd: previews, then makes, first alone, then beside the idle sockets.
+    Settings crowd = settings;
+    crowd.connections = settings.crowd;
+    std::string crowdJson;
+    for (const bool withIdle : {false, true}) {
+        std::unique_ptr<IdleSockets> idle;
+        if (withIdle)
+            idle = std::make_unique<IdleSockets>(port, settings.idle);
+        const long overflowsBefore = listenOverflows();
+        const PhaseResult crowdPreviews = runPhase(crowd, port, settings.requests, -1, shared);
+        const PhaseResult crowdMakes = runPhase(crowd, port, settings.requests / 4, 2, shared);
+        const long overflows = listenOverflows() - overflowsBefore;
+        long reopened = 0;
+        if (idle) {
+            reopened = idle->reopened();
+            idle->stop();
+        }
+        for (const PhaseResult* phase : {&crowdPreviews, &crowdMakes}) {
+            for (const Tally& t : phase->kinds)
+                crowdErrors += t.errors;
+        }
+        char head[200];
+        std::snprintf(head, sizeof head,
+                      "%s\"%s\":{\"idle_sockets\":%d,\"idle_sockets_reopened\":%ld,"
+                      "\"listen_overflows\":%ld,",
+                      crowdJson.empty() ? "" : ",", withIdle ? "with_idle" : "without_idle",
+                      withIdle ? settings.idle : 0, reopened, overflows);
+        crowdJson += head;
+        crowdJson +=
+            "\"previews\":" + tallyJson(crowdPreviews.kinds[Preview], crowdPreviews.seconds) +
+            ",\"makes\":" + tallyJson(crowdMakes.kinds[Make], crowdMakes.seconds) + "}";
+    }
+
     httplib::Client probe("127.0.0.1", port);
     auto alive = probe.Get("/");
     const bool stillServing = alive && alive->status == 200;
@@ -311,10 +438,11 @@ int main(int argc, char** argv) {
         "\"time_limit_seconds\":%.0f,\"aborted\":%s,\"start_ms\":%.1f,\"stop_ms\":%.1f,"
         "\"requests\":%ld,"
         "\"errors\":%ld,\"serving_after\":%s,\"cold_previews\":%s,\"previews_only\":%s,"
-        "\"makes_only\":%s,\"mixed\":%s}\n",
+        "\"makes_only\":%s,\"mixed\":%s,\"crowd\":{\"clients\":%d,\"threads\":%d,%s}}\n",
         settings.connections, options.maxMakes, settings.makeShare, settings.timeLimit,
         shared.aborted ? "true" : "false", startMs, stopMs, requests, errors,
         stillServing ? "true" : "false", tallyJson(cold, coldSeconds).c_str(),
-        phaseJson(previews).c_str(), phaseJson(makes).c_str(), phaseJson(mixed).c_str());
-    return errors == 0 && !shared.aborted && stillServing ? 0 : 1;
+        phaseJson(previews).c_str(), phaseJson(makes).c_str(), phaseJson(mixed).c_str(),
+        settings.crowd, options.threads, crowdJson.c_str());
+    return errors == 0 && crowdErrors == 0 && !shared.aborted && stillServing ? 0 : 1;
 }

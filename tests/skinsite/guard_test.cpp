@@ -1,8 +1,11 @@
 // The site against hostile and slow clients on raw sockets: refusals on the head alone, before any
 // body is read; only its own host and origin; bounded slow clients, a cap on makes, prompt stops.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -218,40 +221,141 @@ protected:
     skinsite::Options siteOptions() const override {
         skinsite::Options options = GuardTest::siteOptions();
         options.maxMakes = 1;
+        options.makeTaken = [this] {
+            std::unique_lock lock(m_mutex);
+            ++m_holding;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_released; });
+        };
+        return options;
+    }
+    void TearDown() override { release(); }
+
+    // Waits until `count` makes hold their place.
+    bool holding(int count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20),
+                                  [&] { return m_holding >= count; });
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    // The hook runs on the site's threads; siteOptions() is const.
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    mutable int m_holding = 0;
+    bool m_released = false;
+};
+
+TEST_F(BusyTest, MakesOverTheCapGetTheBusyPage) {
+    // The first make is held while it has its place: the next one finds the cap reached.
+    auto first = std::async(std::launch::async, [this] { return post(profileForm("10001")); });
+    ASSERT_TRUE(holding(1));
+    auto refused = post(profileForm("10002"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(refused->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(refused->body.find("503"), std::string::npos);
+    // Previews go on meanwhile.
+    EXPECT_EQ(get("/img/pifu/bg2.gif")->status, 200);
+
+    release();
+    auto made = first.get();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->status, 200);
+    auto after = post(profileForm("10002"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200);
+}
+
+// Sockets that connect and send nothing, and makes whose body never ends: none of them may keep
+// the user's previews and makes waiting.
+class CrowdTest : public GuardTest {
+protected:
+    skinsite::Options siteOptions() const override {
+        skinsite::Options options = GuardTest::siteOptions();
+        // Longer than the test: nothing is cut off while the user is served.
+        options.headTime = std::chrono::seconds(60);
         return options;
     }
 };
 
-TEST_F(BusyTest, MakesOverTheCapGetTheBusyPage) {
-    // A make that has sent its head but not all of its body holds the one place. Which of two
-    // makes the server sees first is a race, so try again until the slow one is the holder: the
-    // quick make is refused while the slow one has had no answer.
-    const std::string body = formEncode(profileForm("10001"));
-    std::unique_ptr<RawClient> slow;
-    std::optional<httplib::Result> refused;
-    for (int attempt = 1; attempt <= 10 && !refused; ++attempt) {
-        slow = std::make_unique<RawClient>(m_site->port());
-        slow->send("POST /make HTTP/1.1\r\nHost: " + host() +
-                   "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                   std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
-        auto res = post(profileForm("10002"));
-        ASSERT_TRUE(res);
-        if (res->status == 503 && !slow->readHead(20))
-            refused = std::move(res);
+TEST_F(CrowdTest, IdleSocketsAndTricklingMakersDoNotShutTheSiteOut) {
+    ASSERT_EQ(get("/img/pifu/bg5.gif")->status, 200);  // painted now, not during the crowd
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 100; ++i) {
+        idle.push_back(std::make_unique<RawClient>(m_site->port()));
+        ASSERT_TRUE(idle.back()->connected());
     }
-    ASSERT_TRUE(refused) << "the slow make never held the place";
-    EXPECT_EQ((*refused)->get_header_value("Content-Type"), "text/html; charset=utf-8");
-    EXPECT_NE((*refused)->body.find("503"), std::string::npos);
-    // Previews go on meanwhile.
-    EXPECT_EQ(get("/img/pifu/bg2.gif")->status, 200);
+    const std::string body = formEncode(profileForm("20001"));
+    std::vector<std::unique_ptr<RawClient>> makers;
+    for (int i = 0; i < 6; ++i) {
+        makers.push_back(std::make_unique<RawClient>(m_site->port()));
+        makers.back()->send("POST /make HTTP/1.1\r\nHost: " + host() +
+                            "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                            "Content-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10));
+    }
+    // The makers keep trickling (a byte each every 100 ms, never the whole body) until the end.
+    std::atomic<bool> over{false};
+    std::thread trickle([&] {
+        for (std::size_t k = 10; k + 1 < body.size() && !over; ++k) {
+            for (auto& maker : makers)
+                maker->send(body.substr(k, 1));
+            for (int i = 0; i < 10 && !over; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
 
-    slow->send(body.substr(10));
-    ASSERT_TRUE(slow->readHead(20000));
-    EXPECT_EQ(slow->status(), 200);
-    auto after = post(profileForm("10002"));
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->status, 200);
+    const auto start = Clock::now();
+    auto preview = get("/img/pifu/bg5.gif");
+    const long long previewMs = msSince(start);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->status, 200);
+    EXPECT_LT(previewMs, 1000) << "a preview waited behind the crowd";
+    int made = 0;
+    for (int i = 0; i < 20; ++i)
+        made += post(profileForm(std::to_string(10001 + i), i + 1))->status == 200;
+    EXPECT_EQ(made, 20);
+    over = true;
+    trickle.join();
+    // None of the crowd got an answer meanwhile.
+    for (auto& maker : makers)
+        EXPECT_FALSE(maker->readHead(0));
+}
+
+class HeadTimeTest : public GuardTest {
+protected:
+    skinsite::Options siteOptions() const override {
+        skinsite::Options options = GuardTest::siteOptions();
+        options.headTime = std::chrono::seconds(1);
+        return options;
+    }
+};
+
+TEST_F(HeadTimeTest, AHeadThatDoesNotComeInTimeEndsTheConnection) {
+    // One sends nothing, one half a head; the whole request would have a minute.
+    RawClient silent(m_site->port());
+    RawClient half(m_site->port());
+    half.send("GET / HTTP/1.1\r\nHost: " + host() + "\r\n");
+    for (RawClient* c : {&silent, &half}) {
+        EXPECT_TRUE(c->readUntilClosed(20000));
+        EXPECT_EQ(c->status(), 408);
+    }
+    // A head that comes in time gets its answer, and its body the rest of the request time.
+    RawClient slowBody(m_site->port());
+    const std::string body = formEncode(profileForm("10001"));
+    slowBody.send("POST /make HTTP/1.1\r\nHost: " + host() +
+                  "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n");
+    // Past the head time (the silent ones above are closed by now), then the body.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    slowBody.send(body);
+    ASSERT_TRUE(slowBody.readHead(20000));
+    EXPECT_EQ(slowBody.status(), 200);
 }
 
 }  // namespace

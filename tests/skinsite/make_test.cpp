@@ -1,6 +1,7 @@
 // The make endpoint: pictures stored per QQ number, the texts really drawn, every bad input
 // refused without a write, and the bound on stored pictures.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -300,6 +301,29 @@ TEST_F(MakeTest, AMakeThatCannotBeStoredReportsFailureAndRemovesTheEarlierPictur
     EXPECT_EQ(res->status, 500);
     EXPECT_EQ(res->body.find("制作成功"), std::string::npos);
     EXPECT_EQ(get("/bg/10002.gif")->status, 404);
+}
+
+TEST_F(MakeTest, FoldersRemovedUnderTheSiteAreMadeAgainForThisAccountAlone) {
+    make(profileForm("10001"));
+    for (const fs::path& gone : {dataDir() / "bg", dataDir()}) {
+        fs::remove_all(gone);
+        EXPECT_TRUE(decodeGif(make(profileForm("10002", 5))).ok) << gone;
+        EXPECT_EQ(get("/bg/10001.gif")->status, 404) << "went with the folder";
+        for (const fs::path& folder : {dataDir(), dataDir() / "bg"})
+            EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+
+    // Someone else took the name meanwhile (anyone may make a folder in /tmp): not used.
+    ASSERT_EQ(::geteuid(), 0u) << "the test plays another account's folder through chown";
+    fs::remove_all(dataDir());
+    fs::create_directories(dataDir() / "bg");
+    fs::permissions(dataDir(), fs::perms::all);
+    ASSERT_EQ(::chown(dataDir().c_str(), 65534, 65534), 0);
+    fs::remove(dataDir() / "bg");
+    auto res = post(profileForm("10003"));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_EQ(folderContents(dataDir()), (std::map<std::string, std::string>{}));
 }
 
 class BoundedMakeTest : public MakeTest {

@@ -8,10 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <utility>
 
 #include "tests/skinsite/giftools.h"
 #include "tests/skinsite/sitefixture.h"
@@ -150,6 +153,48 @@ TEST(SkinSiteExecutable, PrintsItsAddressServesAndEndsOnSigterm) {
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     fs::remove_all(dir);
+}
+
+// The site's temporary folders in `tmp` (Qt may put its runtime folder there too).
+int siteFolders(const fs::path& tmp) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(tmp))
+        count += entry.path().filename().string().starts_with("quelvo-skinsite-");
+    return count;
+}
+
+// Each signal ends the server cleanly: its temporary folder, with the pictures made, goes.
+TEST(SkinSiteExecutable, EndsOnEachTerminationSignalAndLeavesNoPictures) {
+    const fs::path tmp = makeTempDir();
+    for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGINT", SIGINT},
+                                       std::pair{"SIGHUP", SIGHUP}}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", QString::fromStdString(tmp.string()));
+        process.setProcessEnvironment(env);
+        process.start(QUELVO_SKINSITE_EXE, {"--own-account-only", "--secret-path"});
+        ASSERT_TRUE(process.waitForStarted(10000)) << name;
+        ASSERT_TRUE(process.waitForReadyRead(20000)) << name;
+        const std::string line = process.readLine().trimmed().toStdString();
+        ASSERT_TRUE(line.starts_with("http://127.0.0.1:") && line.size() > 17 + 34) << line;
+        const int port = std::stoi(line.substr(17));
+        const std::string secret = line.substr(line.find('/', 17));
+
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(20);
+        auto made = c.Post(secret + "make", formEncode(profileForm("10001", 9)),
+                           "application/x-www-form-urlencoded");
+        ASSERT_TRUE(made) << name;
+        EXPECT_EQ(made->status, 200) << name;
+        EXPECT_EQ(siteFolders(tmp), 1) << name;
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+        ASSERT_TRUE(process.waitForFinished(20000)) << name;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << name;
+        EXPECT_EQ(process.exitCode(), 0) << name;
+        EXPECT_EQ(siteFolders(tmp), 0) << name << ": the temporary folder is left";
+    }
+    fs::remove_all(tmp);
 }
 
 TEST(SkinSiteExecutable, RefusesBadArguments) {

@@ -110,7 +110,8 @@ std::string AppTest::directMake(int number, const std::vector<std::string>& item
             QUrl::toPercentEncoding(QString::fromStdString(i < items.size() ? items[i] : ""));
         body += "&" + std::string(skinsite::fieldIds[i]) + "=" + value.toStdString();
     }
-    const auto made = client.Post("/make", body, "application/x-www-form-urlencoded");
+    const auto made =
+        client.Post(base.path().toStdString() + "make", body, "application/x-www-form-urlencoded");
     if (!made || made->status != 200) {
         ADD_FAILURE() << "the direct make was refused";
         return {};
@@ -154,8 +155,9 @@ bool AppTest::waitForPage(app::MakingWindow* window, const QString& path, int ti
     QPointer<app::MakingWindow> guarded(window);
     bool loaded = false;
     QWebEnginePage* page = window->browser()->page();
-    auto connection = QObject::connect(page, &QWebEnginePage::loadFinished, page,
-                                       [&](bool ok) { loaded = ok && page->url().path() == path; });
+    auto connection = QObject::connect(page, &QWebEnginePage::loadFinished, page, [&](bool ok) {
+        loaded = ok && page->url().path().endsWith(path);
+    });
     const bool ok = waitFor([&] { return loaded || !guarded; }, timeoutMs) && guarded;
     QObject::disconnect(connection);
     return ok;

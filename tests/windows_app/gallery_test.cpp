@@ -201,8 +201,9 @@ TEST_F(GalleryTest, StartUsesTheBoxTextUnchanged) {
     gallery.startButton()->click();
     MakingWindow* making = MakingWindow::openWindow();
     ASSERT_NE(making, nullptr);
-    ASSERT_TRUE(
-        test::waitFor([&] { return making->browser()->page()->url().path() == "/abc.html"; }));
+    ASSERT_TRUE(test::waitFor([&] {
+        return making->browser()->page()->url().path().endsWith(QLatin1String("/abc.html"));
+    }));
 }
 
 }  // namespace

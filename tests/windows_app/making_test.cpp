@@ -638,7 +638,7 @@ TEST_F(MakingTest, SecondPressOnTheResultPageLoadsTheTemplateAgain) {
     bool pressed = false;
     QObject::connect(&presser, &QTimer::timeout, [&] {
         auto* page = window->browser()->page();
-        if (pressed || page->url().path() != "/make" || !page->hasDocument())
+        if (pressed || !page->url().path().endsWith(QLatin1String("/make")) || !page->hasDocument())
             return;
         pressed = true;
         presser.stop();
@@ -662,7 +662,7 @@ TEST_F(MakingTest, SecondPressOnTheResultPageLoadsTheTemplateAgain) {
     // The template is back, and a press makes the bundled site's picture for these items.
     ASSERT_TRUE(test::waitFor(
         [&] {
-            return window->browser()->page()->url().path() == "/31.html" &&
+            return window->browser()->page()->url().path().endsWith(QLatin1String("/31.html")) &&
                    window->browser()->page()->hasDocument();
         },
         15000));
@@ -722,7 +722,8 @@ TEST_P(RefusedItemsTest, MakeSaysWhy) {
         << m_dialogs.seen.front().text;
     EXPECT_EQ(m_dialogs.count(test::kWaitText), 0);
     EXPECT_FALSE(window->saveButton()->isEnabled());
-    EXPECT_EQ(window->browser()->page()->url().path(), "/6.html");
+    EXPECT_TRUE(window->browser()->page()->url().path().endsWith(QLatin1String("/6.html")))
+        << window->browser()->page()->url().toString().toStdString();
     if (std::string(c.qq).empty()) {
         EXPECT_FALSE(pictureOf(qq).starts_with("GIF"));
     }

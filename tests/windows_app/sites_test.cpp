@@ -81,6 +81,13 @@ TEST_F(AddressTest, DefaultIsTheBundledSiteStartedOnFirstUse) {
     EXPECT_TRUE(main.toUtf8().starts_with("http://127.0.0.1:"));
     EXPECT_TRUE(main.toUtf8().ends_with("/"));
     EXPECT_NE(http::fetch(main).find("Quelvo 皮肤站"), std::string::npos);
+    // Below a secret path of its own: the site's root and another run's address find nothing.
+    const std::string address = main.toUtf8();
+    const std::string root = address.substr(0, address.find('/', 7) + 1);
+    EXPECT_EQ(address.size(), root.size() + 33) << address;
+    EXPECT_EQ(http::fetch(Text::fromUtf8(root)).find("Quelvo 皮肤站"), std::string::npos);
+    EXPECT_EQ(http::fetch(Text::fromUtf8(root + skinsite::randomSecretPath() + "/")).find("Quelvo"),
+              std::string::npos);
 }
 
 struct SitesCase {
