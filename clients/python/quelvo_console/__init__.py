@@ -6,8 +6,8 @@
         c.SetFieldValue("usernick", 0, "小明")
 """
 
-from quelvo_console.client import (Companion, Console, Dialog, QuelvoError, QuelvoTimeout, Ref,
-                                   find_console)
+from quelvo_console.client import (Companion, Console, Dialog, Method, QuelvoError, QuelvoTimeout,
+                                   Ref, find_console)
 
-__all__ = ["Companion", "Console", "Dialog", "QuelvoError", "QuelvoTimeout", "Ref",
+__all__ = ["Companion", "Console", "Dialog", "Method", "QuelvoError", "QuelvoTimeout", "Ref",
            "find_console"]
