@@ -13,7 +13,7 @@ import shutil
 import subprocess
 import threading
 from pathlib import Path
-from typing import Any, Mapping, NamedTuple
+from typing import Any, Callable, Mapping, NamedTuple
 
 from quelvo_console.operations import TABLE
 
@@ -22,8 +22,11 @@ _EOF = object()
 MAX_LINE_BYTES = 16 << 20
 # Reports kept in `dialogs` and `log` each: a page may log without end.
 MAX_REPORTS = 1000
-# The console of the checkout this client lies in, once built.
-BUILT_CONSOLE = Path(__file__).resolve().parents[3] / "build" / "console" / "quelvo-console"
+# The console of the checkout this client lies in (clients/python/quelvo_console), once built.
+_HERE = Path(__file__).resolve().parent
+BUILT_CONSOLE: Path | None = (
+    _HERE.parents[2] / "build" / "console" / "quelvo-console"
+    if _HERE.parent.name == "python" and _HERE.parents[1].name == "clients" else None)
 
 
 # The console escapes report texts so that each stays on its line (see quelvo-console(1)).
@@ -175,21 +178,23 @@ class Companion:
         return self._console.release(self)
 
 
-_COMPANION_CLASSES: dict[str, type] = {}
+_COMPANION_CLASSES: dict[str, type[Companion]] = {}
 
 
-def _make_method(operation: str, parameters: tuple[str, ...], prefixed: bool):
+def _make_method(operation: str, parameters: tuple[str, ...],
+                 prefixed: bool) -> Callable[..., Any]:
     result_kind = parameters[-1] if parameters and parameters[-1] == "ref" else None
     if result_kind:
         parameters = parameters[:-1]
     signature = inspect.Signature(
         [inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)] + [
             inspect.Parameter(p.rstrip("?"), inspect.Parameter.POSITIONAL_OR_KEYWORD,
-                              default=None if p.endswith("?") else inspect.Parameter.empty)
+                              default=None if p.endswith("?") else inspect.Parameter.empty,
+                              annotation=Any)
             for p in parameters
-        ])
+        ], return_annotation=Ref if result_kind else Any)
 
-    def method(self, *args, **kwargs):
+    def method(self: Any, *args: Any, **kwargs: Any) -> Any:
         bound = signature.bind(self, *args, **kwargs)
         bound.apply_defaults()
         values = list(bound.arguments.values())[1:]
@@ -210,7 +215,7 @@ def _make_method(operation: str, parameters: tuple[str, ...], prefixed: bool):
     return method
 
 
-def _companion_class(class_name: str) -> type:
+def _companion_class(class_name: str) -> type[Companion]:
     if class_name not in _COMPANION_CLASSES:
         methods = {op: _make_method(op, params, prefixed=True)
                    for op, params in TABLE.get(class_name, {}).items()}
@@ -226,7 +231,7 @@ def find_console(executable: str | os.PathLike | None = None,
         return os.fspath(executable)
     if environ.get("QUELVO_CONSOLE"):
         return environ["QUELVO_CONSOLE"]
-    if os.access(BUILT_CONSOLE, os.X_OK):
+    if BUILT_CONSOLE is not None and os.access(BUILT_CONSOLE, os.X_OK):
         return str(BUILT_CONSOLE)
     found = shutil.which("quelvo-console", path=environ.get("PATH"))
     if found:
@@ -371,7 +376,7 @@ class Console:
     def __enter__(self) -> Console:
         return self
 
-    def __exit__(self, *exc_info) -> None:
+    def __exit__(self, *exc_info: object) -> None:
         self.close()
 
     def _answer(self, request_id: int, timeout: float, operation: str) -> dict:

@@ -6,7 +6,7 @@ the empty reference. The methods of Console and of the companion classes are mad
 
 _REF = "ref"
 
-TABLE = {
+TABLE: dict[str, dict[str, tuple[str, ...]]] = {
     "Console": {
         # The console's own operations.
         "load": ("address",),
