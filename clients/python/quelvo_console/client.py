@@ -62,11 +62,15 @@ class Ref:
     out is released once Python drops it, with the console's next request.
     """
 
-    __slots__ = ("_name", "_console", "__weakref__")
+    __slots__ = ("_name", "_console", "_methods", "__weakref__")
 
     def __init__(self, name: str | None, console: Console | None = None):
         object.__setattr__(self, "_name", name)
         object.__setattr__(self, "_console", console)
+        # Members of this object found to be methods (lowered): called at once from then on.
+        # Per object: one name can be a method of one interface and a property of another
+        # (document.open(), dialog.open).
+        object.__setattr__(self, "_methods", set())
 
     @classmethod
     def empty(cls) -> Ref:
@@ -88,28 +92,29 @@ class Ref:
         # Python's own probes (copy, pickle, IPython, …) are no page members.
         if member.startswith("_"):
             raise AttributeError(member)
-        console = self._live()
-        if member.lower() in console._methods:
+        if member.lower() in self._methods:
             return Method(self, member)
-        value = console.call("member", self, member)
+        value = self._live().call("member", self, member)
         if isinstance(value, dict) and set(value) == {"method"}:
-            console._methods.add(member.lower())
+            self._methods.add(member.lower())
             return Method(self, member)
         return value
 
     def __setattr__(self, member: str, value: Any) -> None:
         if member.startswith("_"):
             raise AttributeError(f"{member}: use put() for members beginning with '_'")
-        if not self.put(member, value) is True:
+        if self.put(member, value) is not True:
             raise AttributeError(f"the page refused to set {member!r}")
 
     def __delattr__(self, member: str) -> None:
         raise AttributeError("members of page objects cannot be deleted")
 
     def __del__(self) -> None:
-        console = self._console
-        if console is not None and self._name is not None:
-            console._dropped(self._name)
+        try:
+            if self._console is not None and self._name is not None:
+                self._console._dropped(self._name)
+        except Exception:  # at interpreter exit, half of everything may be gone
+            pass
 
     # One page object, one console name: a copy is the reference itself.
     def __copy__(self) -> Ref:
@@ -168,8 +173,11 @@ class Companion:
         return f"<{self.class_name} {self.name}>"
 
     def __del__(self) -> None:
-        if not getattr(self, "_released", True):
-            self._console._dropped(self.name)
+        try:
+            if not self._released:
+                self._console._dropped(self.name)
+        except Exception:  # at interpreter exit, half of everything may be gone
+            pass
 
     def _json(self) -> dict:
         return {"object": self.name}
@@ -269,8 +277,6 @@ class Console:
         # Names of references and objects Python has dropped; they ride with the next request.
         # Appended from finalizers, which may run anywhere: a deque needs no lock.
         self._released: collections.deque[str] = collections.deque()
-        # Member names (lowered) found to be methods: called at once from then on.
-        self._methods: set[str] = set()
         try:
             self._process = subprocess.Popen(
                 [self.executable], stdin=subprocess.PIPE, stdout=subprocess.PIPE,

@@ -73,10 +73,15 @@ def test_attribute_reads_of_methods_and_python_probes_cost_no_extra_line(console
     bind(console, pages + "frames.html")
     field = console.GetElement("onward", 0)
     del recorded[:]
-    field.focus()  # a method once found is called at once thereafter
-    field.focus()
+    field.focus()  # found a method, then called
+    field.focus()  # called at once
     getattr(field, "__array__", None)
-    assert len(recorded) <= 3 and b'"op": "call"' in recorded[-1]
+    assert len(recorded) == 3 and b'"op": "call"' in recorded[-1]
+    # One name, a method of one object and a property of another.
+    doc = console.GetWindowDocument(console.FindBrowserWindow(console.browserWindow()))
+    assert isinstance(doc.open, Method)
+    dialog = doc.createElement("dialog")
+    assert dialog.open is False
 
 
 def test_a_dropped_reference_is_released_with_the_next_request(console, pages, recorded):
