@@ -1,5 +1,6 @@
 // The loads of the browser control's page, told by the console's requests they began under, so
-// that a script can wait for the load its own operation started.
+// that a script can wait for the load its own operation started; and whether the page has been
+// drawn since, so that a picture of it shows it.
 #pragma once
 
 #include <QMetaObject>
