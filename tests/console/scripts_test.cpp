@@ -118,6 +118,22 @@ TEST(ConsoleScripts, FrameIsWorkedThroughItsDocument) {
               "outer page");
 }
 
+// A page's own getters, methods and expandos live in the page's world; members are read in the
+// bridge's, so a script's reads and calls reach the browser's members, never the page's.
+TEST(ConsoleScripts, PageCannotForgeOrHijackMembers) {
+    test::LoopbackServer server(test::fixturesDir("console"));
+    LiveConsole c;
+    c.open(server.url("/hostile.html"));
+    const QJsonValue field = c.ask("GetElement", {"field", 0});
+    ASSERT_TRUE(isRef(field));
+    EXPECT_EQ(c.ask("get", {field, "value"}), "real");
+    EXPECT_EQ(c.ask("member", {field, "value"}), "real");
+    EXPECT_EQ(c.ask("call", {field, "focus"}), QJsonValue::Null);
+    EXPECT_EQ(c.ask("call", {field, "click"}), QJsonValue::Null);
+    EXPECT_EQ(c.ask("member", {field, "extra"}), QJsonValue::Null);
+    EXPECT_EQ(c.ask("GetPageText", {"title"}), "hostile");
+}
+
 TEST(ConsoleScripts, MemberRequestsRefuseWhatTheyCannotPass) {
     LiveConsole c;
     const QJsonObject unknown{{"ref", "r999"}};
