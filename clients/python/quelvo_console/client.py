@@ -139,6 +139,8 @@ class Ref:
         return {"ref": self._name}
 
     def _live(self) -> Console:
+        if self._name is None:
+            raise QuelvoError("the empty reference stands for no object")
         if self._console is None:
             raise QuelvoError(f"{self!r} is released or belongs to no console")
         return self._console

@@ -67,6 +67,8 @@ def test_members_are_attributes_and_a_frame_is_worked_through_its_document(conso
     assert not hasattr(field, "__len__")
     with pytest.raises(QuelvoError, match="belongs to no console"):
         Ref("r1").value
+    with pytest.raises(QuelvoError, match="empty reference"):
+        console.GetElement("no-such-element", 0).value
 
 
 def test_attribute_reads_of_methods_and_python_probes_cost_no_extra_line(console, pages, recorded):
