@@ -211,6 +211,18 @@ TEST(ConsoleScripts, WaitForLoadFollowsTheNavigationARequestStarted) {
     EXPECT_EQ(c.ask("waitForLoad", {30000}), false);
     EXPECT_LT(clock.elapsed(), 20000);
 
+    // A load that fails ends the wait at once.
+    std::string gone;
+    {
+        test::LoopbackServer closed;
+        gone = closed.url("/nothing.html");
+    }
+    clock.start();
+    EXPECT_EQ(c.ask("Navigate", {QString::fromStdString(gone)}), QJsonValue::Null);
+    EXPECT_EQ(c.ask("waitForLoad", {30000}), false);
+    EXPECT_LT(clock.elapsed(), 20000);
+    c.open(server.url("/links.html"));
+
     // A slow page: false while it is still coming, true once it has come.
     EXPECT_EQ(c.ask("ClickLink", {"slow", 0}), true);
     EXPECT_EQ(c.ask("waitForLoad", {100}), false);
