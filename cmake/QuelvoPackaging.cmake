@@ -22,6 +22,11 @@ install(FILES ${packaging_dir}/${QUELVO_APP_ID}.desktop
 install(FILES ${packaging_dir}/${QUELVO_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# The Python client, for the system's Python; byte-compiled on installation (packaging/debian).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/clients/python/quelvo_console
+  DESTINATION lib/python3/dist-packages
+  FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+
 # Theme icons, painted by the same code as the window icon at each size a menu asks for.
 add_executable(quelvo_iconwriter ${packaging_dir}/iconwriter.cpp ${PROJECT_SOURCE_DIR}/app/appicon.cpp)
 target_include_directories(quelvo_iconwriter PRIVATE ${PROJECT_SOURCE_DIR})
@@ -63,13 +68,33 @@ endforeach()
 add_custom_target(quelvo_manpages ALL DEPENDS ${man_files})
 install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Debian's documentation files for the package.
+# The package's maintainer is whoever builds it, as Debian's tools take it (DEBFULLNAME and
+# DEBEMAIL), or else the git identity of the checkout: the project has no address of its own to
+# put there. Without either, making the package stops and asks for them.
+set(QUELVO_MAINTAINER_NAME "$ENV{DEBFULLNAME}")
+set(QUELVO_MAINTAINER_EMAIL "$ENV{DEBEMAIL}")
+find_package(Git QUIET)
+foreach(field name email)
+  string(TOUPPER ${field} upper)
+  if(NOT QUELVO_MAINTAINER_${upper} AND GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} config user.${field}
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE QUELVO_MAINTAINER_${upper} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endforeach()
+if(QUELVO_MAINTAINER_NAME AND QUELVO_MAINTAINER_EMAIL)
+  set(QUELVO_MAINTAINER "${QUELVO_MAINTAINER_NAME} <${QUELVO_MAINTAINER_EMAIL}>")
+else()
+  set(QUELVO_MAINTAINER "")
+endif()
+
+# Debian's documentation files for the package; the changelog is signed by the maintainer.
 set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+configure_file(${packaging_dir}/changelog ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(
   OUTPUT ${changelog}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
-  COMMAND sh -c "'${QUELVO_GZIP}' -9n < '${packaging_dir}/changelog' > '${changelog}'"
-  DEPENDS ${packaging_dir}/changelog
+  COMMAND sh -c "'${QUELVO_GZIP}' -9n < '${PROJECT_BINARY_DIR}/packaging/changelog' > '${changelog}'"
+  DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog
   VERBATIM)
 add_custom_target(quelvo_changelog ALL DEPENDS ${changelog})
 install(FILES ${packaging_dir}/copyright ${changelog}
@@ -80,7 +105,8 @@ install(FILES ${packaging_dir}/copyright ${changelog}
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quelvo)
 set(CPACK_PACKAGE_VENDOR "The Quelvo developers")
-set(CPACK_PACKAGE_CONTACT "The Quelvo developers <quelvo@quelvo.org>")
+# Empty, CPack refuses to make the package and says so.
+set(CPACK_PACKAGE_CONTACT "${QUELVO_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "maker of personalised Qzone skin pictures")
 # CPack puts the summary first and indents these lines itself; an empty line is a paragraph.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -93,6 +119,10 @@ The package also holds quelvo-console, which drives the web-page automation
 through JSON lines, and quelvo-skinsite, the skin site as a server.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Only the Python client needs Python.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging_dir}/debian/postinst ${packaging_dir}/debian/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libqt6webenginecore6-bin")

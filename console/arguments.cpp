@@ -93,6 +93,53 @@ win::HWND Arguments::handle(int i) const {
     return static_cast<win::HWND>(integer(i));
 }
 
+dom::Value Arguments::value(int i) const {
+    QJsonValue v = i < size() ? m_values.at(i) : QJsonValue(QJsonValue::Null);
+    if (v.isNull())
+        return dom::Null{};
+    if (v.isBool())
+        return v.toBool();
+    if (v.isString())
+        return Text::fromUtf16(v.toString().toStdU16String());
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (std::trunc(d) == d && d >= std::numeric_limits<std::int32_t>::min() &&
+            d <= std::numeric_limits<std::int32_t>::max()) {
+            return static_cast<std::int32_t>(d);
+        }
+        return d;
+    }
+    if (v.isObject() && v.toObject().contains("ref"))
+        return ref(i);
+    throw RequestError(position(i) + " must be a text, number, boolean, null or reference");
+}
+
+dom::Args Arguments::values(int first) const {
+    dom::Args out;
+    for (int i = first; i < size(); ++i)
+        out.push_back(value(i));
+    return out;
+}
+
+QJsonValue toJson(const dom::Value& value, Session& session) {
+    switch (value.kind()) {
+        case dom::Value::Kind::Bool:
+            return std::get<bool>(value.variant());
+        case dom::Value::Kind::Int:
+            return std::get<std::int32_t>(value.variant());
+        case dom::Value::Kind::Real: {
+            const double d = std::get<double>(value.variant());
+            return std::isfinite(d) ? d : 0.0;
+        }
+        case dom::Value::Kind::Text:
+            return toJson(std::get<Text>(value.variant()));
+        case dom::Value::Kind::Ref:
+            return session.addRef(std::get<dom::Ref>(value.variant()));
+        default:
+            return QJsonValue::Null;
+    }
+}
+
 QJsonValue toJson(const Text& text) {
     return QString::fromStdU16String(text.toUtf16());
 }

@@ -30,6 +30,10 @@ public:
     dom::Ref ref(int i) const;
     std::optional<dom::Ref> optionalRef(int i) const;
     win::HWND handle(int i) const;
+    // A generic value: text, number, boolean, null or a reference.
+    dom::Value value(int i) const;
+    // The generic values from argument `first` on.
+    dom::Args values(int first) const;
     QJsonValue raw(int i) const { return m_values.at(i); }
     int size() const { return static_cast<int>(m_values.size()); }
 
@@ -41,5 +45,7 @@ private:
 };
 
 QJsonValue toJson(const Text& text);
+// A generic value as JSON; a reference is handed out to the script as a new one.
+QJsonValue toJson(const dom::Value& value, Session& session);
 
 }  // namespace quelvo::console

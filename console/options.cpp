@@ -21,8 +21,10 @@ std::optional<int> answerInfoOptions(int argc, char** argv) {
                 "standard input, answering one JSON line each on standard output:\n"
                 "  {\"id\": 1, \"op\": \"load\", \"args\": [\"http://127.0.0.1:8080/1.html\"]}\n"
                 "  {\"id\":1,\"result\":true}\n"
-                "Console operations: load, wait, browserWindow, release, quit; every other\n"
-                "operation is a WebPage one, or \"oN.Method\" on a companion object.\n"
+                "Console operations: load, wait, waitForLoad, waitFor, screenshot,\n"
+                "browserWindow, release, quit; get, put, call and member work the members of\n"
+                "references; every other operation is a WebPage one, or \"oN.Method\" on a\n"
+                "companion object.\n"
                 "Page dialogs are answered with OK and reported on standard error.\n"
                 "Browser-engine flags go in QTWEBENGINE_CHROMIUM_FLAGS.\n",
                 stdout);

@@ -33,6 +33,7 @@ QJsonValue dispatch(Session& session, const std::string& op, Arguments& args) {
 }  // namespace
 
 QJsonObject handleRequest(Session& session, const QByteArray& line) {
+    session.navigations().requestBegins();
     QJsonParseError parseError{};
     QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -49,6 +50,13 @@ QJsonObject handleRequest(Session& session, const QByteArray& line) {
     if (!args.isUndefined() && !args.isNull() && !args.isArray()) {
         return answer(id, "error", "\"args\" must be an array");
     }
+    // Names the script no longer uses, carried by any request so that dropping a reference never
+    // costs a line of its own; unknown names are passed over.
+    const QJsonValue released = request.value("release");
+    if (!released.isUndefined() && !released.isArray())
+        return answer(id, "error", "\"release\" must be an array of names");
+    for (const QJsonValue& name : released.toArray())
+        session.release(name.toString().toStdString());
     try {
         Arguments arguments(session, args.toArray());
         return answer(id, "result",

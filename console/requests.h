@@ -8,8 +8,8 @@
 
 namespace quelvo::console {
 
-// {"id": …, "op": "Name" | "oN.Method", "args": […]} → {"id": …, "result": …} or {"id": …,
-// "error": "…"}. Never throws.
+// {"id": …, "op": "Name" | "oN.Method", "args": […], "release": [names…]} → {"id": …, "result": …}
+// or {"id": …, "error": "…"}. Never throws.
 QJsonObject handleRequest(Session& session, const QByteArray& line);
 
 }  // namespace quelvo::console

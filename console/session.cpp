@@ -2,7 +2,18 @@
 
 #include <QJsonObject>
 
+#include "platform/browser/automationpage.h"
+#include "platform/browser/browsercontrol.h"
+
+#include <QWebEngineView>
+
 namespace quelvo::console {
+
+Session::Session(QWidget* host, BrowserControl* browser)
+    : m_host(host),
+      m_browser(browser),
+      m_navigations(browser ? browser->page() : nullptr,
+                    browser ? static_cast<QWidget*>(browser->view()) : nullptr) {}
 
 QJsonValue Session::addRef(const dom::Ref& ref) {
     if (ref.empty())

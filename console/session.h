@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/navigations.h"
 #include "platform/dom/value.h"
 #include "webpage/webpage.h"
 
@@ -40,11 +41,12 @@ public:
 
 class Session {
 public:
-    Session(QWidget* host, BrowserControl* browser) : m_host(host), m_browser(browser) {}
+    Session(QWidget* host, BrowserControl* browser);
 
     WebPage& page() { return m_page; }
     BrowserControl* browser() const { return m_browser; }
     QWidget* host() const { return m_host; }
+    Navigations& navigations() { return m_navigations; }
 
     // {"ref": "rN"}, or null for an empty reference.
     QJsonValue addRef(const dom::Ref& ref);
@@ -60,6 +62,7 @@ private:
     QWidget* m_host;
     BrowserControl* m_browser;
     WebPage m_page;
+    Navigations m_navigations;
     std::map<std::string, dom::Ref> m_refs;
     std::map<std::string, std::unique_ptr<ConsoleObject>> m_objects;
     int m_next = 1;

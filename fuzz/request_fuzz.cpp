@@ -35,6 +35,7 @@ QJsonValue probe(Session&, Arguments& args) {
         attempt([&] { (void)args.optionalRef(i); });
         attempt([&] { (void)args.handle(i); });
         attempt([&] { (void)toJson(args.text(i)); });
+        attempt([&] { (void)args.values(i); });
     }
     return read;
 }

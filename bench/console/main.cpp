@@ -1,5 +1,6 @@
 // Benchmark: one read (GetFieldValue) through WebPage in this process and through quelvo-console
-// with the requests piped in and the answers read back, as time per operation. An optional
+// with the requests piped in and the answers read back, as time per operation; and the member
+// read through a reference (`get`) that a script's attribute access makes. An optional
 // argument names another quelvo-console to measure (an older build, say).
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,6 +100,20 @@ double consoleInStepUs(Console& console, bool& ok) {
     return static_cast<double>(clock.nsecsElapsed()) / (kOps / 4) / 1000;
 }
 
+// In step, the field's member read through its reference (`get`), as a script's `el.value` is.
+double consoleGetInStepUs(Console& console, const QJsonValue& field, bool& ok) {
+    const std::string ref =
+        QJsonDocument(field.toObject()).toJson(QJsonDocument::Compact).toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kOps / 4; ++i) {
+        console.send("{\"id\":" + std::to_string(i) + ",\"op\":\"get\",\"args\":[" + ref +
+                     ",\"value\"]}\n");
+        ok = console.answer().value("result").toString() == QStringLiteral("数值 value") && ok;
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / (kOps / 4) / 1000;
+}
+
 // In process, each read followed by its request line through `cat` and back: the two pipe hops
 // and the line handling a client in step pays, without the console.
 double inProcessEchoUs(quelvo::WebPage& page, Console& echo, bool& ok) {
@@ -161,14 +176,19 @@ int main(int argc, char** argv) {
              .toBool())
         return fail("console bind failed");
 
+    const QJsonValue field = console.ask(R"({"op":"GetElement","args":["field",0]})");
+    if (!field.isObject())
+        return fail("console found no field");
+
     // Rounds alternate, so that both sides see the same load of the machine.
     bool ok = true;
-    std::vector<double> inProcess, piped, inStep, inProcessEcho;
+    std::vector<double> inProcess, piped, inStep, inProcessEcho, getInStep;
     for (int round = 0; round < kRounds; ++round) {
         inProcess.push_back(inProcessUs(page, ok));
         piped.push_back(consolePipedUs(console, ok));
         inStep.push_back(consoleInStepUs(console, ok));
         inProcessEcho.push_back(inProcessEchoUs(page, echo, ok));
+        getInStep.push_back(consoleGetInStepUs(console, field, ok));
     }
     const double in = medianOf(inProcess);
     const double inEcho = medianOf(inProcessEcho);
@@ -181,6 +201,8 @@ int main(int argc, char** argv) {
     // In step over the same reads with the two pipe hops added: what the console itself costs.
     result.insert("inProcessEchoUsPerOp", inEcho);
     result.insert("inStepOverInProcessEcho", medianOf(inStep) / inEcho);
+    result.insert("consoleGetInStepUsPerOp", medianOf(getInStep));
+    result.insert("getOverInStep", medianOf(getInStep) / medianOf(inStep));
     std::puts(QJsonDocument(result).toJson(QJsonDocument::Indented).constData());
     return 0;
 }

@@ -22,6 +22,7 @@ QString toQString(const Text& text) {
 QJsonValue encodeArg(const Value& value) {
     switch (value.kind()) {
         case Value::Kind::Empty:
+        case Value::Kind::Method:
             return QJsonObject{{"u", 0}};
         case Value::Kind::Null:
             return QJsonValue(QJsonValue::Null);
@@ -203,6 +204,8 @@ Value Channel::send(int timeoutMs) {
             last = r.at(1).toBool();
         } else if (tag == "d") {
             last = r.at(1).toDouble();
+        } else if (tag == "f") {
+            last = Method{};
         } else if (tag == "s") {
             last = Text::fromUtf16(r.at(1).toString().toStdU16String());
         }

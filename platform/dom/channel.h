@@ -27,7 +27,7 @@ inline constexpr std::size_t kReplyCap = 64 * 1024 * 1024;
 
 class Channel : public std::enable_shared_from_this<Channel> {
 public:
-    enum class OpKind : char { Document = 'd', Get = 'g', Put = 'p', Call = 'c' };
+    enum class OpKind : char { Document = 'd', Get = 'g', Put = 'p', Call = 'c', Member = 'm' };
 
     explicit Channel(std::unique_ptr<Transport> transport);
     ~Channel();

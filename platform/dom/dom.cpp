@@ -16,6 +16,11 @@ Value get(const Ref& target, std::string_view member, const Args& args) {
     return channel ? channel->run(Channel::OpKind::Get, target, member, args) : Value();
 }
 
+Value member(const Ref& target, std::string_view member) {
+    Channel* channel = channelOf(target);
+    return channel ? channel->run(Channel::OpKind::Member, target, member, {}) : Value();
+}
+
 bool put(const Ref& target, std::string_view member, const Value& value) {
     Channel* channel = channelOf(target);
     if (!channel)

@@ -14,6 +14,9 @@ namespace quelvo::dom {
 // Read: a method member is called with `args`, any other member is returned (arguments given to a
 // plain property make the read fail).
 Value get(const Ref& target, std::string_view member, const Args& args = {});
+// The member as it stands: a method member gives a Value of kind Method and is not called, any
+// other member its value.
+Value member(const Ref& target, std::string_view member);
 // Write: property put, or a method member called with the value. True when the page accepted it.
 bool put(const Ref& target, std::string_view member, const Value& value);
 // Call: method with `args`, or else a property read.

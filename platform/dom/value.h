@@ -50,10 +50,15 @@ struct Null {
     friend bool operator==(Null, Null) { return true; }
 };
 
+// A method member read without being called (dom::member): nothing to pass on, only its kind.
+struct Method {
+    friend bool operator==(Method, Method) { return true; }
+};
+
 // A value of any automation type, passed on without being looked at.
 class Value {
 public:
-    enum class Kind { Empty, Null, Bool, Int, Real, Text, Ref };
+    enum class Kind { Empty, Null, Bool, Int, Real, Text, Ref, Method };
 
     Value() = default;
     Value(Null) : m_v(Null{}) {}
@@ -63,6 +68,7 @@ public:
     Value(Text t) : m_v(std::move(t)) {}
     Value(const char*) = delete;  // say Text or "…"_t
     Value(Ref r) : m_v(std::move(r)) {}
+    Value(Method) : m_v(Method{}) {}
 
     Kind kind() const { return static_cast<Kind>(m_v.index()); }
     bool isEmpty() const { return kind() == Kind::Empty; }
@@ -75,7 +81,7 @@ public:
     const auto& variant() const { return m_v; }
 
 private:
-    std::variant<std::monostate, Null, bool, std::int32_t, double, Text, Ref> m_v;
+    std::variant<std::monostate, Null, bool, std::int32_t, double, Text, Ref, Method> m_v;
 };
 
 using Args = std::vector<Value>;

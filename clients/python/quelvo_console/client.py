@@ -13,7 +13,7 @@ import shutil
 import subprocess
 import threading
 from pathlib import Path
-from typing import Any, Mapping, NamedTuple
+from typing import Any, Callable, Mapping, NamedTuple
 
 from quelvo_console.operations import TABLE
 
@@ -22,8 +22,11 @@ _EOF = object()
 MAX_LINE_BYTES = 16 << 20
 # Reports kept in `dialogs` and `log` each: a page may log without end.
 MAX_REPORTS = 1000
-# The console of the checkout this client lies in, once built.
-BUILT_CONSOLE = Path(__file__).resolve().parents[3] / "build" / "console" / "quelvo-console"
+# The console of the checkout this client lies in (clients/python/quelvo_console), once built.
+_HERE = Path(__file__).resolve().parent
+BUILT_CONSOLE: Path | None = (
+    _HERE.parents[2] / "build" / "console" / "quelvo-console"
+    if _HERE.parent.name == "python" and _HERE.parents[1].name == "clients" else None)
 
 
 # The console escapes report texts so that each stays on its line (see quelvo-console(1)).
@@ -51,31 +54,112 @@ class Dialog(NamedTuple):
 
 
 class Ref:
-    """A reference to an object of the page, as the console handed it out."""
+    """A reference to an object of the page (element, document, window, collection, frame, …).
 
-    __slots__ = ("name",)
+    Its members are attributes: `el.value`, `el.value = "x"`, `el.click()`, `frame.document`,
+    looked up by the page without regard to letter case. `get`, `put` and `call` reach members
+    whose names are no Python identifiers (or begin with "_"). A reference the console handed
+    out is released once Python drops it, with the console's next request.
+    """
 
-    def __init__(self, name: str | None):
-        self.name = name
+    __slots__ = ("_name", "_console", "_methods", "__weakref__")
+
+    def __init__(self, name: str | None, console: Console | None = None):
+        object.__setattr__(self, "_name", name)
+        object.__setattr__(self, "_console", console)
+        # Members of this object found to be methods (lowered): called at once from then on.
+        # Per object: one name can be a method of one interface and a property of another
+        # (document.open(), dialog.open).
+        object.__setattr__(self, "_methods", set())
 
     @classmethod
     def empty(cls) -> Ref:
         return cls(None)
 
+    def get(self, member: str, *args: Any) -> Any:
+        """Reads a member; a method member is called with `args`."""
+        return self._live().call("get", self, member, *args)
+
+    def put(self, member: str, value: Any) -> bool:
+        """Writes a member (or calls a method member with the value); False when refused."""
+        return self._live().call("put", self, member, value)
+
+    def call(self, member: str, *args: Any) -> Any:
+        """Calls a method member with `args` (or reads a member that is no method)."""
+        return self._live().call("call", self, member, *args)
+
+    def __getattr__(self, member: str) -> Any:
+        # Python's own probes (copy, pickle, IPython, …) are no page members.
+        if member.startswith("_"):
+            raise AttributeError(member)
+        if member.lower() in self._methods:
+            return Method(self, member)
+        value = self._live().call("member", self, member)
+        if isinstance(value, dict) and set(value) == {"method"}:
+            self._methods.add(member.lower())
+            return Method(self, member)
+        return value
+
+    def __setattr__(self, member: str, value: Any) -> None:
+        if member.startswith("_"):
+            raise AttributeError(f"{member}: use put() for members beginning with '_'")
+        if self.put(member, value) is not True:
+            raise AttributeError(f"the page refused to set {member!r}")
+
+    def __delattr__(self, member: str) -> None:
+        raise AttributeError("members of page objects cannot be deleted")
+
+    def __del__(self) -> None:
+        try:
+            if self._console is not None and self._name is not None:
+                self._console._dropped(self._name)
+        except Exception:  # at interpreter exit, half of everything may be gone
+            pass
+
+    # One page object, one console name: a copy is the reference itself.
+    def __copy__(self) -> Ref:
+        return self
+
+    def __deepcopy__(self, memo: dict) -> Ref:
+        return self
+
     def __bool__(self) -> bool:
-        return self.name is not None
+        return self._name is not None
 
     def __eq__(self, other: object) -> bool:
-        return isinstance(other, Ref) and other.name == self.name
+        return isinstance(other, Ref) and other._name == self._name
 
     def __hash__(self) -> int:
-        return hash(self.name)
+        return hash(self._name)
 
     def __repr__(self) -> str:
-        return f"Ref({self.name!r})"
+        return f"Ref({self._name!r})"
 
     def _json(self) -> dict:
-        return {"ref": self.name}
+        return {"ref": self._name}
+
+    def _live(self) -> Console:
+        if self._name is None:
+            raise QuelvoError("the empty reference stands for no object")
+        if self._console is None:
+            raise QuelvoError(f"{self!r} is released or belongs to no console")
+        return self._console
+
+
+class Method:
+    """A method member of a page object, called through the console when called here."""
+
+    __slots__ = ("ref", "member")
+
+    def __init__(self, ref: Ref, member: str):
+        self.ref = ref
+        self.member = member
+
+    def __call__(self, *args: Any) -> Any:
+        return self.ref.call(self.member, *args)
+
+    def __repr__(self) -> str:
+        return f"<method {self.member} of {self.ref!r}>"
 
 
 class Companion:
@@ -85,9 +169,17 @@ class Companion:
         self._console = console
         self.name = name
         self.class_name = class_name
+        self._released = False
 
     def __repr__(self) -> str:
         return f"<{self.class_name} {self.name}>"
+
+    def __del__(self) -> None:
+        try:
+            if not self._released:
+                self._console._dropped(self.name)
+        except Exception:  # at interpreter exit, half of everything may be gone
+            pass
 
     def _json(self) -> dict:
         return {"object": self.name}
@@ -96,21 +188,23 @@ class Companion:
         return self._console.release(self)
 
 
-_COMPANION_CLASSES: dict[str, type] = {}
+_COMPANION_CLASSES: dict[str, type[Companion]] = {}
 
 
-def _make_method(operation: str, parameters: tuple[str, ...], prefixed: bool):
+def _make_method(operation: str, parameters: tuple[str, ...],
+                 prefixed: bool) -> Callable[..., Any]:
     result_kind = parameters[-1] if parameters and parameters[-1] == "ref" else None
     if result_kind:
         parameters = parameters[:-1]
     signature = inspect.Signature(
         [inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)] + [
             inspect.Parameter(p.rstrip("?"), inspect.Parameter.POSITIONAL_OR_KEYWORD,
-                              default=None if p.endswith("?") else inspect.Parameter.empty)
+                              default=None if p.endswith("?") else inspect.Parameter.empty,
+                              annotation=Any)
             for p in parameters
-        ])
+        ], return_annotation=Ref if result_kind else Any)
 
-    def method(self, *args, **kwargs):
+    def method(self: Any, *args: Any, **kwargs: Any) -> Any:
         bound = signature.bind(self, *args, **kwargs)
         bound.apply_defaults()
         values = list(bound.arguments.values())[1:]
@@ -131,7 +225,7 @@ def _make_method(operation: str, parameters: tuple[str, ...], prefixed: bool):
     return method
 
 
-def _companion_class(class_name: str) -> type:
+def _companion_class(class_name: str) -> type[Companion]:
     if class_name not in _COMPANION_CLASSES:
         methods = {op: _make_method(op, params, prefixed=True)
                    for op, params in TABLE.get(class_name, {}).items()}
@@ -147,7 +241,7 @@ def find_console(executable: str | os.PathLike | None = None,
         return os.fspath(executable)
     if environ.get("QUELVO_CONSOLE"):
         return environ["QUELVO_CONSOLE"]
-    if os.access(BUILT_CONSOLE, os.X_OK):
+    if BUILT_CONSOLE is not None and os.access(BUILT_CONSOLE, os.X_OK):
         return str(BUILT_CONSOLE)
     found = shutil.which("quelvo-console", path=environ.get("PATH"))
     if found:
@@ -182,6 +276,9 @@ class Console:
         self._answers: queue.Queue = queue.Queue()
         self._ids = itertools.count(1)
         self._lock = threading.Lock()
+        # Names of references and objects Python has dropped; they ride with the next request.
+        # Appended from finalizers, which may run anywhere: a deque needs no lock.
+        self._released: collections.deque[str] = collections.deque()
         try:
             self._process = subprocess.Popen(
                 [self.executable], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -197,11 +294,18 @@ class Console:
         """Sends one request and gives its result; an error answer raises QuelvoError."""
         with self._lock:
             request_id = next(self._ids)
+            request = {"id": request_id, "op": operation, "args": [self._encode(a) for a in args]}
+            released = self._take_released()
+            if released:
+                request["release"] = released
             # NaN and infinities are no JSON: refused here rather than by the console.
-            line = json.dumps({"id": request_id, "op": operation,
-                               "args": [self._encode(a) for a in args]},
-                              ensure_ascii=False, allow_nan=False).encode("utf-8")
+            try:
+                line = json.dumps(request, ensure_ascii=False, allow_nan=False).encode("utf-8")
+            except ValueError:
+                self._released.extendleft(reversed(released))
+                raise
             if len(line) > MAX_LINE_BYTES:
+                self._released.extendleft(reversed(released))
                 raise QuelvoError(f"{operation}: request line longer than 16 MiB")
             try:
                 self._process.stdin.write(line + b"\n")
@@ -213,6 +317,35 @@ class Console:
         if "error" in answer:
             raise QuelvoError(answer["error"])
         return self._decode(answer.get("result"))
+
+    # The waits get their own time on top of the request's time-out.
+
+    def wait(self, ms: int) -> bool:
+        """Waits `ms` milliseconds, handling the page's events meanwhile."""
+        return self.call("wait", ms, timeout=self._after(ms))
+
+    def waitForLoad(self, ms: int = 30000) -> bool:
+        """After an operation that navigates: True once the new page has loaded, False after
+        `ms`; False after a grace of at most 500 ms when no navigation began."""
+        return self.call("waitForLoad", ms, timeout=self._after(ms))
+
+    def waitFor(self, key: str, mode: int, ms: int = 30000) -> Ref:
+        """The element GetElement(key, mode) finds, once it exists; the empty Ref after `ms`."""
+        found = self.call("waitFor", key, mode, ms, timeout=self._after(ms))
+        return found if found is not None else Ref.empty()
+
+    def screenshot(self, path: str | os.PathLike) -> bool:
+        """Writes a PNG of the page at the browser control's size; QuelvoError when the file
+        cannot be written."""
+        return self.call("screenshot", os.fspath(path))
+
+    def release(self, item: Ref | Companion) -> bool:
+        """Releases a reference or companion object now; False when the console knew none."""
+        if isinstance(item, Ref):
+            object.__setattr__(item, "_console", None)
+        elif isinstance(item, Companion):
+            item._released = True
+        return self.call("release", item)
 
     def wait_for_dialogs(self, count: int, timeout: float = 10.0) -> list[Dialog]:
         """Waits until at least `count` dialogs have been reported; gives them all."""
@@ -251,7 +384,7 @@ class Console:
     def __enter__(self) -> Console:
         return self
 
-    def __exit__(self, *exc_info) -> None:
+    def __exit__(self, *exc_info: object) -> None:
         self.close()
 
     def _answer(self, request_id: int, timeout: float, operation: str) -> dict:
@@ -303,6 +436,20 @@ class Console:
                     del reports[0]
                 self._reported.notify_all()
 
+    def _after(self, ms: Any) -> float | None:
+        return self.timeout + ms / 1000 if isinstance(ms, (int, float)) and ms > 0 else None
+
+    def _dropped(self, name: str) -> None:
+        self._released.append(name)
+
+    def _take_released(self) -> list[str]:
+        names = []
+        while True:
+            try:
+                names.append(self._released.popleft())
+            except IndexError:
+                return names
+
     def _encode(self, value: Any) -> Any:
         if isinstance(value, (Ref, Companion)):
             return value._json()
@@ -313,7 +460,7 @@ class Console:
     def _decode(self, value: Any) -> Any:
         if isinstance(value, dict):
             if set(value) == {"ref"}:
-                return Ref(value["ref"])
+                return Ref(value["ref"], self) if value["ref"] is not None else Ref.empty()
             if set(value) == {"object", "class"}:
                 return _companion_class(value["class"])(self, value["object"], value["class"])
             return {k: self._decode(v) for k, v in value.items()}
@@ -323,4 +470,5 @@ class Console:
 
 
 for _operation, _parameters in TABLE["Console"].items():
-    setattr(Console, _operation, _make_method(_operation, _parameters, prefixed=False))
+    if not hasattr(Console, _operation):
+        setattr(Console, _operation, _make_method(_operation, _parameters, prefixed=False))

@@ -6,14 +6,14 @@ the empty reference. The methods of Console and of the companion classes are mad
 
 _REF = "ref"
 
-TABLE = {
+TABLE: dict[str, dict[str, tuple[str, ...]]] = {
     "Console": {
         # The console's own operations.
         "load": ("address",),
-        "wait": ("ms",),
         "browserWindow": (),
-        "release": ("item",),
         "quit": (),
+        # Written out in client.py: wait, waitForLoad, waitFor, screenshot, release; the
+        # members of references are Ref's attributes and its get, put and call.
         # Binding, fields, dialogs, windows and clicks.
         "Bind": ("document?", "window?"),
         "DocumentFromWindow": ("window", "target"),

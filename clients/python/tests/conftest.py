@@ -3,6 +3,7 @@
 import functools
 import http.server
 import os
+import shutil
 import subprocess
 import sys
 import threading
@@ -11,17 +12,24 @@ from pathlib import Path
 import pytest
 
 HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent))
+# QUELVO_TEST_INSTALLED=1: the installed client and programs (/usr/bin) instead of the tree's.
+INSTALLED = os.environ.get("QUELVO_TEST_INSTALLED") == "1"
+if not INSTALLED:
+    sys.path.insert(0, str(HERE.parent))
 
+import quelvo_console  # noqa: E402
 from quelvo_console import Console  # noqa: E402
+
+if INSTALLED and Path(quelvo_console.__file__).resolve().is_relative_to(HERE.parent):
+    raise RuntimeError(f"the client of the tree was imported: {quelvo_console.__file__}")
 
 BUILD = Path(os.environ.get("QUELVO_BUILD_DIR", HERE.parents[2] / "build"))
 
 
 def program(relative: str) -> Path:
-    path = BUILD / relative
-    if not os.access(path, os.X_OK):
-        pytest.fail(f"{path} is not built")
+    path = Path(shutil.which(Path(relative).name) or "") if INSTALLED else BUILD / relative
+    if not os.access(path, os.X_OK) or path.is_dir():
+        pytest.fail(f"{relative}: {path} is not built or installed")
     return path
 
 

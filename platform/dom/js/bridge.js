@@ -496,6 +496,14 @@
         return true;
     }
 
+    // A member read for a caller that calls methods itself: a method answers 'f', not called.
+    function doMember(obj, name, rid) {
+        const m = resolve(obj, name);
+        if (!m) return ['x'];
+        if (m.kind === 'method' || (m.kind === 'shim' && m.shim.method)) return ['f'];
+        return encode(m.kind === 'shim' ? m.shim.get(obj) : valueOf(obj, m), rid);
+    }
+
     function doCall(obj, name, args) {
         const m = resolve(obj, name);
         if (!m) return FAIL;
@@ -542,6 +550,7 @@
             if (kind === 'g') return encode(doGet(target, String(op[2]), args), rid);
             if (kind === 'p') return ['b', doPut(target, String(op[2]), args[0])];
             if (kind === 'c') return encode(doCall(target, String(op[2]), args), rid);
+            if (kind === 'm') return doMember(target, String(op[2]), rid);
         } catch (e) {
             return kind === 'p' ? ['b', false] : ['x'];
         }
