@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include "platform/browser/popupoverlays.h"
+#include "platform/widgets/messagebox.h"
 
 namespace quelvo {
 
@@ -117,14 +119,16 @@ QCheckBox* blockOffer(QWidget* parent) {
 }  // namespace
 
 bool AutomationPage::showBox(const QString& msg, bool withCancel) {
+    const QPointer<QWidget> asking = dialogParent();
     QMessageBox box(QMessageBox::NoIcon, tr("网页消息"), msg,
                     withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
-                    dialogParent());
+                    widgets::boxOwner(asking));
     // Page texts are shown as characters: markup and pictures in them are never drawn.
     box.setTextFormat(Qt::PlainText);
     if (stormOffersBlock())
         box.setCheckBox(blockOffer(&box));
     const bool ok = box.exec() == QMessageBox::Ok;
+    widgets::reactivateAfterBox(asking.data());
     if (box.checkBox() && box.checkBox()->isChecked())
         m_dialogsBlocked = true;
     return ok;
@@ -157,7 +161,8 @@ bool AutomationPage::javaScriptPrompt(const QUrl&, const QString& msg, const QSt
     if (!admitted)
         return false;
 
-    QDialog dialog(dialogParent());
+    const QPointer<QWidget> asking = dialogParent();
+    QDialog dialog(widgets::boxOwner(asking));
     dialog.setWindowTitle(tr("网页消息"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(msg, &dialog);
@@ -174,6 +179,7 @@ bool AutomationPage::javaScriptPrompt(const QUrl&, const QString& msg, const QSt
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     const bool ok = dialog.exec() == QDialog::Accepted;
+    widgets::reactivateAfterBox(asking.data());
     if (offer && offer->isChecked())
         m_dialogsBlocked = true;
     if (ok)
