@@ -649,6 +649,24 @@ TEST_F(MakingTest, PressWhileTheNextPageLoadsDoesNotUseTheOldPage) {
     EXPECT_TRUE(test::waitFor([&] { return window->browser()->page()->hasDocument(); }, 15000));
 }
 
+// A press waiting for a template page that never comes ends at once when the window is closed:
+// nothing is shown and the window goes.
+TEST_F(MakingTest, ClosingTheWindowWhileAPressWaitsForThePageEndsIt) {
+    test::SilentServer silent;
+    MakingWindow* window = openMakingOn(11);
+    window->navigate(Text::fromUtf8(silent.url() + "11.html"));
+    ASSERT_TRUE(test::waitFor([&] { return !window->browser()->page()->hasDocument(); }));
+    QPointer<MakingWindow> guarded(window);
+    QTimer::singleShot(300, window, [&] { guarded->close(); });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(window->makeButton(), Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), MakingWindow::kPageWaitMs);
+    EXPECT_TRUE(m_dialogs.seen.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guarded.isNull());
+}
+
 struct RefusedItemsCase {
     const char* name;
     const char* qq;
