@@ -86,6 +86,8 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(m_previousButton, &QPushButton::clicked, this, &GalleryWindow::showPrevious);
     connect(m_nextButton, &QPushButton::clicked, this, &GalleryWindow::showNext);
     connect(m_startButton, &QPushButton::clicked, this, &GalleryWindow::startMaking);
+    // A typed number is shown at Enter, so that the preview and "开始制作" agree.
+    connect(m_numberBox, &QLineEdit::returnPressed, this, &GalleryWindow::showPreview);
 
     // Created: template 48; the box already holds "48".
     showPreview();

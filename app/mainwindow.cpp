@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -12,8 +13,10 @@
 #include "app/clearinglineedit.h"
 #include "app/editcolours.h"
 #include "app/gallerywindow.h"
+#include "app/siteaddresses.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/qttext.h"
+#include "skinsite/formcheck.h"
 
 namespace quelvo::app {
 namespace {
@@ -81,6 +84,12 @@ void MainWindow::enter() {
         widgets::messageBox("请输入正确的QQ号码！"_t, this);
         return;
     }
+    // The bundled site takes only what it can use in a file name; said here, before the user has
+    // typed the profile items. Another site's rules are its own.
+    if (makesOnBundledSite() && !skinsite::isValidQq(m_qqBox->text().toStdString())) {
+        widgets::messageBox(Text::fromUtf8(kQqRule), this);
+        return;
+    }
     if (m_openGallery)
         m_openGallery();
 }
@@ -88,6 +97,16 @@ void MainWindow::enter() {
 void MainWindow::openGalleryWindow() {
     // No parent window; this window is disabled until the gallery closes.
     GalleryWindow::openModal(this);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Neither the box nor a button outside a dialog takes Enter: it comes here.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        m_enterButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -40,10 +40,18 @@ public:
     // What a number that passes the test opens; by default the gallery window, modally.
     void setGalleryOpener(std::function<void()> opener) { m_openGallery = std::move(opener); }
 
-    // `按钮1` clicked: the first byte of the box's text must be "1" to "9".
+    // `按钮1` clicked: the first byte of the box's text must be "1" to "9", and on the bundled site
+    // the text must be a QQ number it accepts.
     void enter();
 
+    // What the user is told when the bundled site would refuse the number.
+    static constexpr const char* kQqRule =
+        "QQ号码是登录QQ用的号码，由5到12位数字组成，不含字母、空格或其他符号"
+        "（例如 12345678）。请重新输入。";
+
 protected:
+    // Enter, wherever the focus is in the window, presses `按钮1`.
+    void keyPressEvent(QKeyEvent* event) override;
     // Refused while the gallery is open: the window stays, disabled, until the gallery closes.
     void closeEvent(QCloseEvent* event) override;
 

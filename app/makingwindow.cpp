@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 
 #include <sys/stat.h>
 
@@ -22,8 +24,10 @@
 
 #include "app/editcolours.h"
 #include "app/globalpage.h"
+#include "app/linebreakfolder.h"
 #include "app/mainwindow.h"
 #include "app/siteaddresses.h"
+#include "app/taborder.h"
 #include "app/windowplace.h"
 #include "platform/browser/automationpage.h"
 #include "platform/browser/browsercontrol.h"
@@ -191,8 +195,10 @@ MakingWindow::MakingWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     small.setPixelSize(14);
     m_captions->setFont(small);
 
+    auto* lineBreakFolder = new LineBreakFolder(this);
     for (int i = 0; i < kItemCount; ++i) {
         auto* box = new QLineEdit(this);
+        box->setValidator(lineBreakFolder);
         box->setObjectName(QStringLiteral("编辑框%1").arg(i + 1));
         box->setGeometry(40, kItemTops[static_cast<std::size_t>(i)], 120, 24);
         box->setFrame(true);
@@ -247,7 +253,8 @@ MakingWindow::MakingWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_browser = new BrowserControl(this);
     m_browser->setObjectName(QStringLiteral("超文本浏览框1"));
     m_browser->setGeometry(496, 48, 416, 304);
-    m_browser->setFocusPolicy(Qt::StrongFocus);
+    // Tab never leads into a page the user cannot see.
+    keepOutOfTabOrder(m_browser);
 
     m_countdownTicker = new QTimer(this);
     m_countdownTicker->setInterval(250);
@@ -301,6 +308,8 @@ MakingWindow* MakingWindow::open() {
 }
 
 void MakingWindow::navigate(const Text& address) {
+    // A page asked for now replaces a template page still to come back.
+    QObject::disconnect(m_reopen);
     m_pageAddress = address;
     m_browser->navigate(QUrl(QString::fromStdString(http::urlFromAddress(address))));
 }
@@ -332,6 +341,8 @@ void MakingWindow::make() {
         return;
     const MakeScope scope(this);
     QPointer<MakingWindow> self(this);
+    // Coming back later, the template page would cut this make's form short.
+    QObject::disconnect(m_reopen);
     const std::optional<QString> refusal = itemsRefusal();
     if (refusal) {
         widgets::messageBox(widgets::toText(*refusal), this);
@@ -341,17 +352,23 @@ void MakingWindow::make() {
 
     m_deathReloads = 0;
     g_lastBindingResult = page.Bind(std::nullopt, win::handleOf(m_browser)) ? 1 : 0;
-    if (g_lastBindingResult != 1) {
-        // After a renderer death the page is loading again, or must: the press could not work,
+    bool waited = false;
+    if (g_lastBindingResult != 1 && !gone(self)) {
+        // After a renderer death the page is loading again, or must: this press could not work,
         // and the user would otherwise wait for nothing.
-        if (!gone(self) && (m_reloadingAfterDeath || m_browser->rendererLost())) {
+        if (m_reloadingAfterDeath || m_browser->rendererLost()) {
             if (m_browser->rendererLost())
                 navigate(m_pageAddress);
             widgets::messageBox("制作页面还没有准备好，正在重新打开，请稍后再点“立即制作”。"_t,
                                 this);
+            return;
         }
-        return;
+        // No document yet (the template coming back after a make): this press waits for it, once.
+        waited = true;
+        g_lastBindingResult = bindOnTemplatePage(page) ? 1 : 0;
     }
+    if (g_lastBindingResult != 1)
+        return;
     if (gone(self))
         return;
 
@@ -368,12 +385,14 @@ void MakingWindow::make() {
     const std::string before = widgets::windowFetch(this, address, windowFetchOptions());
     if (gone(self))
         return;
-    const bool clicked = page.ClickButton("btnmake"_t, 1);
+    bool clicked = page.ClickButton("btnmake"_t, 1);
+    if (!clicked && !waited && !gone(self))
+        clicked = bindOnTemplatePage(page) && fillAndClick(page, values);
     if (gone(self))
         return;
     if (!clicked) {
-        // The result page of an earlier make, an error page: nothing was made, so nothing new
-        // will come. The chosen template's page again makes the next press work.
+        // The template page did not come in time, or has no make button: nothing was made, so
+        // nothing new will come. The chosen template's page again may make a later press work.
         widgets::messageBox("制作页面还没有准备好，正在重新打开，请稍后再点“立即制作”。"_t, this);
         if (!gone(self))
             navigate(m_pageAddress);
@@ -398,6 +417,7 @@ void MakingWindow::make() {
     }
     m_picture->setPictureBytes(std::move(bytes));
     emit pictureShown();
+    reopenTemplatePage();
 
     widgets::timedWait(kShowWaitMs);
     if (gone(self))
@@ -482,6 +502,7 @@ void MakingWindow::save() {
     const bool written = !folder.empty() && files::writeFile(path, m_picture->pictureBytes());
     const int error = errno;
     if (written) {
+        showSavedFile(path);
         widgets::messageBox("下载OK啦！请注意桌面的文件！"_t, this);
         return;
     }
@@ -497,7 +518,7 @@ void MakingWindow::save() {
 void MakingWindow::updateCountdown() {
     if (m_waits.empty()) {
         m_countdownTicker->stop();
-        m_countdown->setText(m_hint);
+        m_countdown->setText(m_hint.isEmpty() ? savedFileNote() : m_hint);
         return;
     }
     const qint64 remaining = m_waits.back().remainingTime();
@@ -523,6 +544,78 @@ void MakingWindow::closeEvent(QCloseEvent* event) {
     if (g_open == this)
         g_open = nullptr;
     emit windowClosed();
+}
+
+QUrl MakingWindow::pageUrl() const {
+    return QUrl(QString::fromStdString(http::urlFromAddress(m_pageAddress)));
+}
+
+void MakingWindow::reopenTemplatePage() {
+    if (m_closed)
+        return;
+    AutomationPage* page = m_browser->page();
+    auto reopen = [this] {
+        if (m_browser->page()->url() != pageUrl())
+            navigate(m_pageAddress);
+    };
+    // The result page may still be loading, its alert not yet answered: it is left to finish.
+    if (page->hasDocument())
+        reopen();
+    else
+        m_reopen =
+            connect(page, &QWebEnginePage::loadFinished, this, reopen, Qt::SingleShotConnection);
+}
+
+bool MakingWindow::bindOnTemplatePage(WebPage& page) {
+    QPointer<MakingWindow> self(this);
+    AutomationPage* browserPage = m_browser->page();
+    const QUrl wanted = pageUrl();
+    navigate(m_pageAddress);
+    // Only this load counts: a load it cut short (the result page) finishes too, with its own
+    // address.
+    bool arrived = false;
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(
+        browserPage, &QWebEnginePage::loadingChanged, &loop,
+        [&](const QWebEngineLoadingInfo& info) {
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && info.url() == wanted)
+                arrived = true;
+            loop.quit();
+        });
+    connect(browserPage, &QWebEnginePage::loadFinished, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    connect(this, &MakingWindow::windowClosed, &loop, &QEventLoop::quit);
+    bound.start(kPageWaitMs);
+    while (!gone(self) && bound.isActive() && !(arrived && browserPage->hasDocument()))
+        loop.exec();
+    if (gone(self) || !bound.isActive())
+        return false;
+    return page.Bind(std::nullopt, win::handleOf(m_browser));
+}
+
+bool MakingWindow::fillAndClick(WebPage& page, const std::array<Text, kItemCount>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+        page.SetFieldValue(Text::fromUtf8(kFieldIds[i]), 0, values[i]);
+    return page.ClickButton("btnmake"_t, 1);
+}
+
+void MakingWindow::showSavedFile(const Text& path) {
+    m_savedFile = widgets::toQString(path);
+    m_countdown->setToolTip(m_savedFile);
+    updateCountdown();
+}
+
+QString MakingWindow::savedFileNote() const {
+    if (m_savedFile.isEmpty())
+        return {};
+    // The whole path when it fits; else its middle gives way, the folder's start and the file's
+    // name stay.
+    return QFontMetrics(m_countdown->font())
+        .elidedText(QStringLiteral("已保存：") + m_savedFile, Qt::ElideMiddle,
+                    m_countdown->width());
 }
 
 bool MakingWindow::gone(const QPointer<MakingWindow>& window) {

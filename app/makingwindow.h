@@ -18,10 +18,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QUrl;
 
 namespace quelvo {
 class BrowserControl;
 class PictureBox;
+class WebPage;
 }  // namespace quelvo
 
 namespace quelvo::app {
@@ -41,6 +43,8 @@ public:
     // Reloads of the template page after renderer deaths between two presses: a page that kills
     // its renderer each time it loads is not loaded forever.
     static constexpr int kDeathReloads = 2;
+    // Upper bound of a press's wait for the template page when it finds none to make on.
+    static constexpr int kPageWaitMs = 15000;
     // Characters (code points) a profile item may have on the bundled site; a longer one is
     // marked while it is typed and refused by the make with the reason.
     static constexpr int kItemMaxLength = static_cast<int>(skinsite::maxFieldCharacters);
@@ -76,11 +80,15 @@ public:
 
     // `按钮1` "立即制作": bind, fill the twelve fields, click the page's make button, wait for the
     // finished picture (until it differs from what its address gave before the click, at most
-    // kMakeWaitMs) and show it. With no make button on the page nothing is made: the user is told
-    // and the chosen page loads again. Handles events while it waits, so it may run nested; a
-    // close meanwhile ends it quietly, and the window is deleted only after the last make ends.
+    // kMakeWaitMs) and show it, then bring the chosen template's page back for the next press.
+    // A press that finds no document or no make button loads the template page, waits for it (at
+    // most kPageWaitMs) and goes on; when it still finds no make button nothing is made and the
+    // user is told; after a renderer death the page loads again and the user is asked to press
+    // once more. Handles events while it waits, so it may run nested; a close meanwhile ends it
+    // quietly, and the window is deleted only after the last make ends.
     void make();
-    // `按钮2` "下载图片到桌面": writes the picture's bytes to the desktop as "空间皮肤.gif".
+    // `按钮2` "下载图片到桌面": writes the picture's bytes to the desktop as "空间皮肤.gif" and
+    // names the file, with its path, below the picture.
     void save();
 
     // The field ids of the site's page, in the order the items are sent.
@@ -109,6 +117,18 @@ private:
     std::optional<QString> itemsRefusal() const;
     // Marks the items too long for the bundled site and names the first below the picture.
     void showItemLengths();
+    // The address of m_pageAddress as the browser is sent to it.
+    QUrl pageUrl() const;
+    // After a make: the chosen template's page again, once the site's result page has loaded.
+    void reopenTemplatePage();
+    // Loads the chosen template's page, waits until it has loaded (at most kPageWaitMs) and binds
+    // the page object to it; false when it did not come, the binding failed or the window went.
+    bool bindOnTemplatePage(WebPage& page);
+    // Sets the twelve fields and clicks the make button; whether it was clicked.
+    static bool fillAndClick(WebPage& page, const std::array<Text, kItemCount>& values);
+    // Below the picture while nothing else is shown there: the file the last save wrote.
+    void showSavedFile(const Text& path);
+    QString savedFileNote() const;
 
     std::array<QLineEdit*, kItemCount> m_items{};
     QLabel* m_captions = nullptr;
@@ -125,6 +145,10 @@ private:
     Text m_pageAddress;
     // Shown below the picture while no make waits.
     QString m_hint;
+    // The file the last save wrote, with its path.
+    QString m_savedFile;
+    // The template page's return after a make, while the result page still loads.
+    QMetaObject::Connection m_reopen;
     bool m_closed = false;
     // Makes on the stack now; a close during them defers the deletion to the last one's end.
     int m_makesRunning = 0;

@@ -68,6 +68,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             line.siteAtStart = true;
             continue;
         }
+        if (argument == QLatin1String("--from-menu")) {
+            line.fromMenu = true;
+            continue;
+        }
         std::string* target = nullptr;
         QString name = argument.section(QLatin1Char('='), 0, 0);
         if (name == QLatin1String("--site"))
@@ -107,6 +111,8 @@ std::string usageText() {
            "                    starts its bundled site on a free 127.0.0.1 port\n"
            "  --image-site URL  where finished pictures bg/QQ.gif are fetched; by default the\n"
            "                    --site address, else the bundled site\n"
+           "  --from-menu       work in $XDG_DATA_HOME/quelvo (~/.local/share/quelvo) instead\n"
+           "                    of the current folder; the menu entry starts Quelvo so\n"
            "  -h, --help        print this and exit\n"
            "  --version         print the version and exit\n"
            "\n"

@@ -29,6 +29,8 @@ struct CommandLine {
     // Test hooks of start-up (see startup.h).
     bool exitAfterShown = false;
     bool siteAtStart = false;
+    // --from-menu: work in the data folder (workfolder.h) instead of the current folder.
+    bool fromMenu = false;
     // Set when the command line cannot be used; the program then prints it and ends.
     std::string error;
     // Arguments the program does not know (a file a file manager opens with it, say): the program

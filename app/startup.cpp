@@ -14,9 +14,12 @@
 #include <cstring>
 #include <memory>
 
+#include "app/appidentity.h"
 #include "app/mainwindow.h"
 #include "app/makingwindow.h"
+#include "app/qttranslations.h"
 #include "app/siteaddresses.h"
+#include "app/workfolder.h"
 #include "platform/browser/environment.h"
 #include "platform/library/library.h"
 #include "quelvo/version.h"
@@ -64,9 +67,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_window && event->type() == QEvent::Paint && !m_reported) {
             m_reported = true;
-            std::printf("{\"shown_ms\": %.3f, \"style_sheet_bytes\": %lld}\n",
-                        m_clock.nsecsElapsed() / 1e6,
-                        static_cast<long long>(qApp->styleSheet().toUtf8().size()));
+            std::printf(
+                "{\"shown_ms\": %.3f, \"style_sheet_bytes\": %lld, "
+                "\"desktop_file_name\": \"%s\", \"display_name\": \"%s\"}\n",
+                m_clock.nsecsElapsed() / 1e6,
+                static_cast<long long>(qApp->styleSheet().toUtf8().size()),
+                qPrintable(QGuiApplication::desktopFileName()),
+                qPrintable(QGuiApplication::applicationDisplayName()));
             std::fflush(stdout);
             QTimer::singleShot(0, m_window, &QWidget::close);
         }
@@ -106,6 +113,8 @@ int run(int argc, char** argv) {
     initialisePlatform();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
+    applyAppIdentity();
+    const QtTranslations translations{QLocale()};
     // A signal ends the event loop, so the clean-up below runs and the bundled site's folder goes.
     if (!skinsite::quitOnTerminationSignals(application))
         std::fputs("quelvo: cannot handle termination signals\n", stderr);
@@ -118,6 +127,10 @@ int run(int argc, char** argv) {
     }
     for (const std::string& warning : commandLine.warnings)
         std::fprintf(stderr, "quelvo: %s\n", warning.c_str());
+    // The menu starts programs in the home folder, which is no place for the carried files.
+    std::string folderProblem;
+    if (commandLine.fromMenu && !enterMenuWorkFolder(folderProblem))
+        std::fprintf(stderr, "quelvo: working in the current folder: %s\n", folderProblem.c_str());
     configureSites(commandLine.sites);
     SiteScope sites;
 

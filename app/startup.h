@@ -19,8 +19,9 @@ void exitCleanUp();
 // standard error (options: siteaddresses.h). The bundled skin
 // site is started at its first use and stopped before the application object goes. The option
 // --exit-after-shown (a test hook) closes the main window once it has first been painted and
-// prints {"shown_ms": …, "style_sheet_bytes": …} on standard output; --site-at-start (a test
-// hook) starts the site with the main window and prints {"site": "ADDRESS"}.
+// prints {"shown_ms": …, "style_sheet_bytes": …, "desktop_file_name": …, "display_name": …} on
+// standard output; --site-at-start (a test hook) starts the site with the main window and prints
+// {"site": "ADDRESS"}. --from-menu: see siteaddresses.h.
 int run(int argc, char** argv);
 
 }  // namespace quelvo::app

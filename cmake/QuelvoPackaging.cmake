@@ -101,7 +101,8 @@ install(FILES ${packaging_dir}/copyright ${changelog}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quelvo)
 
 # The Debian package: library dependencies from dpkg-shlibdeps, plus what is loaded at run time
-# (the CJK font the site paints with, the browser engine's own process).
+# (the CJK font the site paints with, the browser engine's own process, Qt's translations of its
+# own texts).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quelvo)
 set(CPACK_PACKAGE_VENDOR "The Quelvo developers")
@@ -125,7 +126,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging_dir}/debian/postinst ${packag
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libqt6webenginecore6-bin")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "fonts-noto-cjk, libqt6webenginecore6-bin, qt6-translations-l10n")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

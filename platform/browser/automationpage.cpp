@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
@@ -15,6 +16,7 @@
 #include <QWebEngineView>
 
 #include "platform/browser/popupoverlays.h"
+#include "platform/widgets/messagebox.h"
 
 namespace quelvo {
 
@@ -132,14 +134,16 @@ QCheckBox* blockOffer(QWidget* parent) {
 }  // namespace
 
 bool AutomationPage::showBox(const QString& msg, bool withCancel) {
+    const QPointer<QWidget> asking = dialogParent();
     QMessageBox box(QMessageBox::NoIcon, tr("网页消息"), msg,
                     withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
-                    dialogParent());
+                    widgets::boxOwner(asking));
     // Page texts are shown as characters: markup and pictures in them are never drawn.
     box.setTextFormat(Qt::PlainText);
     if (stormOffersBlock())
         box.setCheckBox(blockOffer(&box));
     const bool ok = box.exec() == QMessageBox::Ok;
+    widgets::reactivateAfterBox(asking.data());
     if (box.checkBox() && box.checkBox()->isChecked())
         m_dialogsBlocked = true;
     return ok;
@@ -172,7 +176,8 @@ bool AutomationPage::javaScriptPrompt(const QUrl&, const QString& msg, const QSt
     if (!admitted)
         return false;
 
-    QDialog dialog(dialogParent());
+    const QPointer<QWidget> asking = dialogParent();
+    QDialog dialog(widgets::boxOwner(asking));
     dialog.setWindowTitle(tr("网页消息"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(msg, &dialog);
@@ -189,6 +194,7 @@ bool AutomationPage::javaScriptPrompt(const QUrl&, const QString& msg, const QSt
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     const bool ok = dialog.exec() == QDialog::Accepted;
+    widgets::reactivateAfterBox(asking.data());
     if (offer && offer->isChecked())
         m_dialogsBlocked = true;
     if (ok)

@@ -37,6 +37,8 @@ public:
     std::function<void(const SeenDialog&)> onDialog;
 
     int count(const std::string& text) const;
+    // For a test that answers the boxes itself.
+    void stop() { m_timer.stop(); }
     // The texts in the order seen.
     std::vector<std::string> texts() const;
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QWebEnginePage>
 
 #include <string>
@@ -192,6 +193,30 @@ TEST_F(GalleryTest, StartingTwiceReusesTheMakingWindow) {
     ASSERT_NE(MakingWindow::openWindow(), nullptr);
     EXPECT_EQ(MakingWindow::openWindow()->itemBox(1)->text(), "99999");
     EXPECT_FALSE(MakingWindow::openWindow()->saveButton()->isEnabled());
+}
+
+// A number typed into the box and Enter shows that template's preview, so the preview and the
+// page "开始制作" opens agree; Enter opens nothing else.
+TEST_F(GalleryTest, EnterInTheNumberBoxShowsThatPreview) {
+    GalleryWindow gallery;
+    gallery.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&gallery));
+    QLineEdit* box = gallery.numberBox();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "17");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), "17");
+    EXPECT_TRUE(
+        test::sameBytes(gallery.pictureBox()->pictureBytes(), siteBytes("img/pifu/bg17.gif")));
+
+    // Outside the templates: nothing shown, nothing said, as with the paging buttons.
+    box->selectAll();
+    QTest::keyClicks(box, "99");
+    QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(gallery.pictureBox()->hasPicture());
+    EXPECT_TRUE(m_dialogs.seen.empty());
+    EXPECT_EQ(MakingWindow::openWindow(), nullptr);
 }
 
 // The number goes into the page address as the box holds it, untested.

@@ -7,15 +7,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWindow>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -44,6 +48,13 @@ using test::AppTest;
 const char* const kProfile[MakingWindow::kItemCount] = {
     nullptr, "小鱼儿", "今天也要开心", "女",   "18",   "3月14日",
     "O型",   "兔",     "双鱼座",       "中国", "浙江", "杭州"};
+
+// Chinese text as an input method hands it to the focused box when the user picks it.
+void commitText(QWidget* box, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(box, &event);
+}
 
 class MakingTest : public AppTest {
 protected:
@@ -184,6 +195,13 @@ TEST_F(MakingTest, MakeShowsTheSitesPictureAndSaveWritesIt) {
     std::string saved;
     ASSERT_TRUE(readDesktopFile(saved));
     EXPECT_TRUE(test::sameBytes(saved, made));
+    // Below the picture: the file written, with its whole path (in full where it does not fit).
+    QLabel* status = window->countdownLabel();
+    EXPECT_EQ(status->toolTip(), desktopFile());
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("已保存：")))
+        << status->text().toStdString();
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral("空间皮肤.gif")));
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->width());
     std::vector<std::string> items{m_qq};
     for (int i = 2; i <= MakingWindow::kItemCount; ++i)
         items.push_back(kProfile[i - 1]);
@@ -315,9 +333,9 @@ TEST_F(MakingTest, UnchangingPictureIsShownAfterTheBound) {
     EXPECT_TRUE(window->countdownLabel()->text().isEmpty());
 }
 
-// Pressed before the hidden page has a document: the binding fails and the press ends without a
-// word.
-TEST_F(MakingTest, MakeBeforeThePageHasADocumentEndsSilently) {
+// Pressed before the hidden page has a document: the press waits for the page and goes on; this
+// one has no make button, so nothing is made, and the user is told.
+TEST_F(MakingTest, MakeBeforeThePageHasADocumentWaitsForIt) {
     test::LoopbackServer slow;
     slow.route("/", [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
@@ -328,10 +346,8 @@ TEST_F(MakingTest, MakeBeforeThePageHasADocumentEndsSilently) {
     ASSERT_FALSE(window->browser()->page()->hasDocument());
 
     window->makeButton()->click();
-    // The press was over before the page came.
-    EXPECT_FALSE(window->browser()->page()->hasDocument());
-    EXPECT_EQ(lastBindingResult(), 0);
-    EXPECT_TRUE(m_dialogs.seen.empty());
+    EXPECT_EQ(lastBindingResult(), 1);
+    EXPECT_EQ(m_dialogs.texts(), std::vector<std::string>{test::kPageNotReadyText});
     EXPECT_FALSE(window->saveButton()->isEnabled());
     EXPECT_FALSE(window->pictureBox()->hasPicture());
     EXPECT_TRUE(window->countdownLabel()->text().isEmpty());
@@ -621,9 +637,9 @@ INSTANTIATE_TEST_SUITE_P(Making, CloseDuringWaitTest,
                          });
 
 // A second press during the wait, when the hidden page is the site's result page: it has no make
-// button, so nothing is made and nothing is offered as new. The user is told, the template page
-// loads again, and the first make still ends with its picture; the next press makes a new one.
-TEST_F(MakingTest, SecondPressOnTheResultPageLoadsTheTemplateAgain) {
+// button, so the press brings the template page back and makes on it, nested in the first; the
+// first make then ends with the new picture too. Afterwards the template page is there again.
+TEST_F(MakingTest, SecondPressOnTheResultPageMakesOnTheTemplateAgain) {
     const std::string old = siteBytes("img/pifu/bg30.gif");
     const std::string fresh = siteBytes("img/pifu/bg31.gif");
     std::atomic<bool> done{false};
@@ -642,19 +658,23 @@ TEST_F(MakingTest, SecondPressOnTheResultPageLoadsTheTemplateAgain) {
             return;
         pressed = true;
         presser.stop();
-        window->makeButton()->click();
-        done = true;
+        QTest::mouseClick(window->makeButton(), Qt::LeftButton);
     });
     m_dialogs.onDialog = [&](const test::SeenDialog& d) {
-        if (d.text == test::kWaitText)
+        if (d.text != test::kWaitText)
+            return;
+        // The first wait box starts the presser; the second press's box means it has clicked.
+        if (m_dialogs.count(test::kWaitText) == 1)
             presser.start(10);
+        else
+            done = true;
     };
 
-    window->makeButton()->click();
+    QTest::mouseClick(window->makeButton(), Qt::LeftButton);
     EXPECT_TRUE(pressed);
-    EXPECT_EQ(m_dialogs.count(test::kWaitText), 1);
-    EXPECT_EQ(m_dialogs.count(test::kPageNotReadyText), 1);
-    EXPECT_EQ(m_dialogs.count(test::kReadyText), 1);
+    EXPECT_EQ(m_dialogs.count(test::kWaitText), 2);
+    EXPECT_EQ(m_dialogs.count(test::kPageNotReadyText), 0);
+    EXPECT_EQ(m_dialogs.count(test::kReadyText), 2);
     EXPECT_EQ(m_dialogs.seen.back().text, test::kReadyText);
     EXPECT_TRUE(test::sameBytes(window->pictureBox()->pictureBytes(), fresh));
     EXPECT_TRUE(window->countdownLabel()->text().isEmpty());
@@ -668,13 +688,72 @@ TEST_F(MakingTest, SecondPressOnTheResultPageLoadsTheTemplateAgain) {
         15000));
     useSites({});
     m_dialogs.seen.clear();
-    window->makeButton()->click();
+    QTest::mouseClick(window->makeButton(), Qt::LeftButton);
     ASSERT_EQ(m_dialogs.seen.back().text, test::kReadyText);
     EXPECT_TRUE(test::sameBytes(window->pictureBox()->pictureBytes(), pictureOf(m_qq)));
 }
 
-// A press while the next page is still loading must not act on the page being left: the binding
-// follows the navigation and fails until the new page is there.
+enum class BeforeSecondPress { Nothing, PageReplaced };
+
+class NextMakeTest : public MakingTest, public ::testing::WithParamInterface<BeforeSecondPress> {};
+
+// Items typed and the button clicked as a user does, twice: each click makes. Pressed at once
+// after the first make (the template page still coming back), or after the hidden page was
+// replaced by one without a make button, the press waits for the template page and goes on.
+TEST_P(NextMakeTest, EveryPressMakes) {
+    MakingWindow* window = openMakingOn(14);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->itemBox(2)->setFocus();
+    commitText(window->itemBox(2), QStringLiteral("小明"));
+    QTest::keyClicks(window->itemBox(5), "18");
+    window->itemBox(11)->setFocus();
+    commitText(window->itemBox(11), QStringLiteral("广东"));
+    QTest::mouseClick(window->makeButton(), Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.seen.back().text, test::kReadyText);
+    const std::string first = window->pictureBox()->pictureBytes();
+
+    if (GetParam() == BeforeSecondPress::PageReplaced) {
+        ASSERT_TRUE(siteAnswered());
+        // Once the template page is back, an error page takes its place.
+        auto* page = window->browser()->page();
+        ASSERT_TRUE(test::waitFor(
+            [&] { return page->url().path() == "/14.html" && page->hasDocument(); }, 15000));
+        bool replaced = false;
+        QObject::connect(page, &QWebEnginePage::loadFinished, window,
+                         [&] { replaced = page->url().path() == "/no-such-page"; });
+        window->browser()->navigate(QUrl(QString::fromStdString(siteBase() + "no-such-page")));
+        ASSERT_TRUE(test::waitFor([&] { return replaced; }, 15000));
+    }
+    m_dialogs.seen.clear();
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    QObject::connect(window, &MakingWindow::pictureShown, window,
+                     [&] { shownAfter = clock.elapsed(); });
+    clock.start();
+    QTest::mouseClick(window->makeButton(), Qt::LeftButton);
+    std::printf("{\"second_press_to_picture_ms\": %lld, \"case\": \"%s\"}\n",
+                static_cast<long long>(shownAfter),
+                GetParam() == BeforeSecondPress::Nothing ? "right after a make" : "page replaced");
+    EXPECT_EQ(m_dialogs.count(test::kPageNotReadyText), 0);
+    EXPECT_EQ(m_dialogs.count(test::kWaitText), 1);
+    ASSERT_EQ(m_dialogs.seen.back().text, test::kReadyText);
+    EXPECT_EQ(lastBindingResult(), 1);
+    const std::string second = window->pictureBox()->pictureBytes();
+    EXPECT_FALSE(second == first) << "the second press made nothing new";
+    EXPECT_TRUE(test::sameBytes(second, pictureOf(m_qq)));
+    EXPECT_TRUE(test::samePicture(second, first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Making, NextMakeTest,
+                         ::testing::Values(BeforeSecondPress::Nothing,
+                                           BeforeSecondPress::PageReplaced),
+                         [](const auto& info) {
+                             return info.param == BeforeSecondPress::Nothing ? "RightAfterAMake"
+                                                                             : "PageReplaced";
+                         });
+
+// A press while the next page is still loading must not act on the page being left: it waits for
+// the new page, which has no make button, so nothing is made and the user is told.
 TEST_F(MakingTest, PressWhileTheNextPageLoadsDoesNotUseTheOldPage) {
     test::LoopbackServer slow;
     slow.route("/slow.html", [] {
@@ -687,10 +766,28 @@ TEST_F(MakingTest, PressWhileTheNextPageLoadsDoesNotUseTheOldPage) {
     ASSERT_TRUE(test::waitFor([&] { return !window->browser()->page()->hasDocument(); }, 15000));
 
     window->makeButton()->click();
-    EXPECT_EQ(lastBindingResult(), 0);
-    EXPECT_TRUE(m_dialogs.seen.empty());
+    EXPECT_EQ(m_dialogs.texts(), std::vector<std::string>{test::kPageNotReadyText});
+    EXPECT_EQ(window->browser()->page()->url().path(), "/slow.html");
     EXPECT_FALSE(pictureOf(m_qq).starts_with("GIF")) << "the old template page made a picture";
     EXPECT_TRUE(test::waitFor([&] { return window->browser()->page()->hasDocument(); }, 15000));
+}
+
+// A press waiting for a template page that never comes ends at once when the window is closed:
+// nothing is shown and the window goes.
+TEST_F(MakingTest, ClosingTheWindowWhileAPressWaitsForThePageEndsIt) {
+    test::SilentServer silent;
+    MakingWindow* window = openMakingOn(11);
+    window->navigate(Text::fromUtf8(silent.url() + "11.html"));
+    ASSERT_TRUE(test::waitFor([&] { return !window->browser()->page()->hasDocument(); }));
+    QPointer<MakingWindow> guarded(window);
+    QTimer::singleShot(300, window, [&] { guarded->close(); });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(window->makeButton(), Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), MakingWindow::kPageWaitMs);
+    EXPECT_TRUE(m_dialogs.seen.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guarded.isNull());
 }
 
 struct RefusedItemsCase {
@@ -801,6 +898,107 @@ TEST_F(MakingTest, ItemLimitIsShownNotCut) {
     box->setText(QString(300, QChar(0x5B57)));
     EXPECT_EQ(box->text().size(), 300);
     EXPECT_TRUE(window->countdownLabel()->text().isEmpty());
+}
+
+// Lines pasted into a profile box, as Ctrl+V brings them: each line break becomes a space, and
+// what is sent is what the box shows, so the site takes it.
+TEST_F(MakingTest, PastedLinesBecomeOneLine) {
+    MakingWindow* window = openMakingOn(2);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit* box = window->itemBox(3);
+    box->setFocus();
+    commitText(box, QStringLiteral("开头"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("第一行\n第二行\r\n第三行\r"));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    const QString shown = QStringLiteral("开头第一行 第二行 第三行 ");
+    EXPECT_EQ(box->text(), shown);
+    EXPECT_EQ(box->cursorPosition(), shown.size());
+    commitText(box, QStringLiteral("尾"));
+    EXPECT_EQ(box->text(), shown + QStringLiteral("尾"));
+
+    QTest::mouseClick(window->makeButton(), Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.seen.back().text, test::kReadyText);
+    std::vector<std::string> items(MakingWindow::kItemCount);
+    items[0] = m_qq;
+    items[2] = (shown + QStringLiteral("尾")).toStdString();
+    EXPECT_TRUE(test::samePicture(window->pictureBox()->pictureBytes(), directMake(2, items)));
+}
+
+// Tab and Shift+Tab go round the boxes and buttons and never into the hidden browser, not even
+// once its page has made the view's own children.
+TEST_F(MakingTest, TabNeverEntersTheHiddenBrowser) {
+    MakingWindow* window = openMakingOn(3);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->itemBox(2)->setFocus();
+    std::set<QWidget*> reached;
+    for (Qt::KeyboardModifier direction : {Qt::NoModifier, Qt::ShiftModifier}) {
+        for (int i = 0; i < 2 * MakingWindow::kItemCount; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, direction ? Qt::Key_Backtab : Qt::Key_Tab, direction);
+            focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_FALSE(focus == window->browser() || window->browser()->isAncestorOf(focus))
+                << focus->metaObject()->className() << " took the focus";
+            reached.insert(focus);
+        }
+    }
+    for (int i = 2; i <= MakingWindow::kItemCount; ++i)
+        EXPECT_TRUE(reached.count(window->itemBox(i))) << "box " << i << " never reached";
+    EXPECT_TRUE(reached.count(window->makeButton()));
+}
+
+// The boxes of a make answered with Return typed into whatever window has the focus, as a user
+// or a tool at the keyboard does, while the gallery stays open: the site's alert over the wait
+// box, then the wait box, then the done box each get the keyboard, and the make ends. (A box that
+// closes leaves the activation to the window system, which may give it to a window the other
+// boxes block: Return there is lost and the make waits for ever.)
+TEST_F(MakingTest, BoxesAnsweredFromTheKeyboardWhileTheGalleryIsOpen) {
+    m_dialogs.stop();
+    MakingWindow* window = openMakingOn(16);
+    GalleryWindow gallery;
+    gallery.show();
+    gallery.raise();
+    gallery.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&gallery));
+
+    std::vector<std::string> shown;
+    std::vector<QPointer<QMessageBox>> boxes;
+    QElapsedTimer sinceWaitBox;
+    // Should Return be lost, the boxes are closed after a while and the test fails.
+    bool rescued = false;
+    QTimer keyboard;
+    QObject::connect(&keyboard, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (rescued) {
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        if (std::find(boxes.begin(), boxes.end(), box) == boxes.end()) {
+            boxes.emplace_back(box);
+            shown.push_back(box->text().toStdString());
+            if (shown.back() == test::kWaitText)
+                sinceWaitBox.start();
+        }
+        // The wait box is read slowly: the site's alert comes over it first.
+        const bool alertSeen = std::count(shown.begin(), shown.end(), test::kSiteAlert) > 0;
+        if (box->text().toStdString() == test::kWaitText && !alertSeen &&
+            sinceWaitBox.elapsed() < 10000)
+            return;
+        if (QWindow* focus = QGuiApplication::focusWindow())
+            QTest::keyClick(focus, Qt::Key_Return);
+    });
+    keyboard.start(50);
+    QTimer::singleShot(30000, &keyboard, [&] { rescued = true; });
+
+    QTest::mouseClick(window->makeButton(), Qt::LeftButton);
+    keyboard.stop();
+    EXPECT_FALSE(rescued) << "Return never reached a box";
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{test::kWaitText, test::kSiteAlert, test::kReadyText}));
+    EXPECT_TRUE(window->saveButton()->isEnabled());
 }
 
 struct SaveFailureCase {
