@@ -27,6 +27,8 @@ namespace {
 
 // Loads a renderer death can make the browser control go through, the first included.
 constexpr int kLoadAttempts = 3;
+// Sends of a navigation the engine dropped as an earlier load ended.
+constexpr int kNavigationResends = 2;
 // The engine learns of a dead renderer from its closed channel, within moments.
 constexpr qint64 kDeathNoticeMs = 5000;
 
@@ -160,9 +162,18 @@ bool BrowserControl::loadOnce(const QUrl& url, QDeadlineTimer deadline, bool& di
         const QWebEngineHistoryItem shown = m_page->history()->currentItem();
         return shown.isValid() && sameAddress(shown.originalUrl(), url);
     };
+    // The engine may drop a navigation sent just as an earlier load ends: that end then leaves
+    // nothing loading and ours never begins. It is sent again, a bounded number of times.
+    int resends = 0;
     auto ended = connect(m_page, &QWebEnginePage::loadFinished, &loop, [&](bool success) {
-        if (ours())
+        if (ours()) {
             answer(success);
+            return;
+        }
+        QTimer::singleShot(0, &loop, [&] {
+            if (!finished && !m_page->isLoading() && !ours() && resends++ < kNavigationResends)
+                navigate(url);
+        });
     });
     auto failed = connect(m_page, &QWebEnginePage::loadingChanged, &loop,
                           [&](const QWebEngineLoadingInfo& info) {

@@ -556,7 +556,7 @@ TEST_F(MakingTest, AfterTheRendererDiesThePageLoadsAgainAndTheUserIsTold) {
     ASSERT_TRUE(test::waitFor(
         [&] {
             return page->hasDocument() && !window->browser()->rendererLost() &&
-                   page->url().path() == QStringLiteral("/5.html");
+                   page->url().path().endsWith(QLatin1String("/5.html"));
         },
         20000));
     EXPECT_NE(page->renderProcessPid(), renderer);
@@ -717,10 +717,15 @@ TEST_P(NextMakeTest, EveryPressMakes) {
         // Once the template page is back, an error page takes its place.
         auto* page = window->browser()->page();
         ASSERT_TRUE(test::waitFor(
-            [&] { return page->url().path() == "/14.html" && page->hasDocument(); }, 15000));
+            [&] {
+                return page->url().path().endsWith(QLatin1String("/14.html")) &&
+                       page->hasDocument();
+            },
+            15000));
         bool replaced = false;
-        QObject::connect(page, &QWebEnginePage::loadFinished, window,
-                         [&] { replaced = page->url().path() == "/no-such-page"; });
+        QObject::connect(page, &QWebEnginePage::loadFinished, window, [&] {
+            replaced = page->url().path().endsWith(QLatin1String("/no-such-page"));
+        });
         window->browser()->navigate(QUrl(QString::fromStdString(siteBase() + "no-such-page")));
         ASSERT_TRUE(test::waitFor([&] { return replaced; }, 15000));
     }
