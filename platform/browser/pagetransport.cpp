@@ -80,6 +80,12 @@ std::optional<QVariant> PageTransport::runInWorld(const QString& script, quint32
                                                   int timeoutMs) {
     if (!m_page || m_page->rendererGone())
         return std::nullopt;
+    // A call made while a page dialog is open runs inside that dialog's wait: the page answers
+    // only once the dialog returns, which it cannot do before this call does.
+    if (m_page->dialogOpen()) {
+        m_timedOut = true;
+        return std::nullopt;
+    }
 
     struct Slot {
         bool done = false;

@@ -654,7 +654,9 @@ TEST_F(MakingTest, SecondPressOnTheResultPageMakesOnTheTemplateAgain) {
     bool pressed = false;
     QObject::connect(&presser, &QTimer::timeout, [&] {
         auto* page = window->browser()->page();
-        if (pressed || !page->url().path().endsWith(QLatin1String("/make")) || !page->hasDocument())
+        // A user cannot press while the site's alert is up: its box is modal.
+        if (pressed || !page->url().path().endsWith(QLatin1String("/make")) ||
+            !page->hasDocument() || page->dialogOpen())
             return;
         pressed = true;
         presser.stop();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include <QWebEnginePage>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,10 @@
 #include "platform/browser/automationpage.h"
 #include "platform/browser/browsercontrol.h"
 #include "platform/dom/channel.h"
+#include "platform/windows/handles.h"
 #include "support/loopbackserver.h"
 #include "support/wait.h"
+#include "webpage/webpage.h"
 
 namespace quelvo::app {
 namespace {
@@ -204,4 +208,32 @@ TEST_F(PageDialogsTest, PageTextsInBoxesArePlainText) {
 }
 
 }  // namespace
+// A call made while the page's box is up (from a timer, from whatever the box's wait runs) cannot
+// be answered before the box's wait returns, which it cannot do before the call returns: the call
+// ends at once with the neutral result instead of waiting for ever.
+TEST_F(PageDialogsTest, ACallInsideAPageBoxEndsAtOnce) {
+    m_site.route("/boxed.html", test::Response{200, "text/html; charset=utf-8",
+                                               "<title>boxed</title><input id=f>"});
+    MakingWindow* window = openOn("/boxed.html");
+    std::optional<bool> bound;
+    qint64 tookMs = -1;
+    m_dialogs.onDialog = [&](const test::SeenDialog& dialog) {
+        if (dialog.text != "box" || bound)
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        WebPage page;
+        bound = page.Bind(std::nullopt, win::handleOf(window->browser()));
+        tookMs = clock.elapsed();
+    };
+    window->browser()->page()->runJavaScript(QStringLiteral("alert('box')"));
+    ASSERT_TRUE(test::waitFor([&] { return bound.has_value(); }, 30000));
+    EXPECT_FALSE(*bound);
+    EXPECT_LT(tookMs, 1000);
+
+    ASSERT_TRUE(test::waitFor([&] { return !window->browser()->page()->dialogOpen(); }));
+    WebPage page;
+    EXPECT_TRUE(page.Bind(std::nullopt, win::handleOf(window->browser())));
+}
+
 }  // namespace quelvo::app
