@@ -23,6 +23,7 @@ Navigations::Navigations(QWebEnginePage* page, QWidget* view) : m_page(page), m_
         m_latest.ok = ok;
         surface();
         m_drawnSinceLoad = false;
+        m_settled = false;
     });
 }
 
@@ -38,6 +39,7 @@ QQuickWidget* Navigations::surface() {
         QObject::disconnect(m_drawing);
         m_surface = now;
         m_drawnSinceLoad = false;
+        m_settled = false;
         if (now) {
             m_drawing = QObject::connect(now->quickWindow(), &QQuickWindow::afterRendering, now,
                                          [this] { m_drawnSinceLoad = true; });
@@ -47,14 +49,26 @@ QQuickWidget* Navigations::surface() {
 }
 
 void Navigations::waitForDrawing(int timeoutMs) {
+    // The first drawings after a load may still show the frame from before it: the page has been
+    // drawn once it was drawn since the load and then stayed still for a moment.
+    constexpr int kStillMs = 300;
     QQuickWidget* drawn = surface();
-    if (!drawn || m_drawnSinceLoad)
+    if (!drawn || m_settled)
         return;
-    QEventLoop loop;
-    QObject::connect(drawn->quickWindow(), &QQuickWindow::afterRendering, &loop,
-                     [&loop] { loop.quit(); });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
+    const QDeadlineTimer deadline(timeoutMs);
+    bool drewAgain = true;
+    while (!deadline.hasExpired() && (drewAgain || !m_drawnSinceLoad)) {
+        drewAgain = false;
+        QEventLoop loop;
+        QObject::connect(drawn->quickWindow(), &QQuickWindow::afterRendering, &loop, [&] {
+            drewAgain = true;
+            loop.quit();
+        });
+        QTimer::singleShot(std::min<qint64>(kStillMs, deadline.remainingTime()), &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    }
+    m_settled = m_drawnSinceLoad;
 }
 
 bool Navigations::counts() const {

@@ -54,6 +54,8 @@ private:
     QPointer<QQuickWidget> m_surface;
     QMetaObject::Connection m_drawing;
     bool m_drawnSinceLoad = false;
+    // Drawn since the load and still since: a picture now shows the page.
+    bool m_settled = false;
     std::uint64_t m_request = 0;
     bool m_any = false;
     Load m_latest;
